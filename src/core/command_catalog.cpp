@@ -1,0 +1,64 @@
+#include "core/command_catalog.h"
+
+#include <stdexcept>
+
+namespace sonorix::core {
+namespace {
+
+using enum ArgType;
+using enum CommandThread;
+
+std::vector<CommandSpec> command_table() {
+  return {
+      {"start_recording", {{"deviceId", TextOrNull}}, Interface, {}},
+      {"stop_recording", {}, Interface, {}},
+      {"start_mic_test", {{"deviceId", TextOrNull}}, Interface, {}},
+      {"stop_mic_test", {}, Interface, {}},
+      {"get_audio_devices", {}, Interface, {}},
+      {"process_audio",
+       {{"apiKey", Text}, {"language", TextOrNull}, {"provider", TextOrNull}, {"sttModel", TextOrNull}},
+       Task,
+       {}},
+      {"polish_text",
+       {{"text", Text},
+        {"apiKey", Text},
+        {"language", TextOrNull},
+        {"provider", TextOrNull},
+        {"preset", TextOrNull},
+        {"intensity", SmallCount}},
+       Task,
+       {}},
+      {"inject_text", {{"text", Text}}, Task, {}},
+      {"get_api_key", {}, Interface, {}},
+      {"set_api_key", {{"key", Text}}, Interface, {}},
+      {"delete_api_key", {}, Interface, {}},
+      {"get_provider_api_key", {{"name", Text}}, Interface, {}},
+      {"set_provider_api_key", {{"name", Text}, {"key", Text}}, Interface, {}},
+      {"show_overlay_no_focus", {}, Interface, {}},
+      {"hide_overlay", {}, Interface, {}},
+      {"set_overlay_topmost", {{"topmost", Boolean}}, Interface, {}},
+      {"greet", {{"name", Text}}, Interface, {}},
+  };
+}
+
+}  // namespace
+
+CommandCatalog::CommandCatalog() : commands_(command_table()) {}
+
+void CommandCatalog::bind(std::string_view name, CommandHandler handler) {
+  for (auto& command : commands_) {
+    if (command.name != name) continue;
+    if (command.handler) throw std::logic_error("command bound twice: " + command.name);
+    command.handler = std::move(handler);
+    return;
+  }
+  throw std::logic_error("no such command: " + std::string(name));
+}
+
+const CommandSpec* CommandCatalog::find(std::string_view name) const {
+  for (const auto& command : commands_)
+    if (command.name == name && command.handler) return &command;
+  return nullptr;
+}
+
+}  // namespace sonorix::core

@@ -1,0 +1,39 @@
+#include "core/dispatcher.h"
+
+#include <exception>
+
+namespace sonorix::core {
+namespace {
+
+CommandResult run_body(const CommandSpec& command, const CommandPayload& payload,
+                       CommandContext context) {
+  auto args = decode_args(command, payload);
+  if (!args) return command_error(args.error());
+  try {
+    return command.handler(*args, context);
+  } catch (const std::exception& error) {
+    return command_error(command.name + " failed: " + error.what());
+  }
+}
+
+}  // namespace
+
+void Dispatcher::dispatch(CommandRequest request, platform::NativeWindow* window, ReplyFn reply) {
+  const CommandSpec* command = catalog_.find(request.name);
+  if (command == nullptr) {
+    reply(command_error("Command " + request.name + " not found"));
+    return;
+  }
+  CommandContext context = context_;
+  context.window = window;
+  if (command->thread == CommandThread::Interface) {
+    reply(run_body(*command, request.payload, context));
+    return;
+  }
+  context.window = nullptr;  // windows belong to the main thread
+  tasks_.post([command, payload = std::move(request.payload), context, reply = std::move(reply)] {
+    reply(run_body(*command, payload, context));
+  });
+}
+
+}  // namespace sonorix::core

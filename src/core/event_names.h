@@ -1,0 +1,15 @@
+#pragma once
+
+namespace sonorix::core::events {
+
+inline constexpr const char* kHotkeyPressed = "hotkey-pressed";
+inline constexpr const char* kEscapePressed = "escape-pressed";
+inline constexpr const char* kOpenSettings = "open-settings";
+inline constexpr const char* kOpenHistory = "open-history";
+inline constexpr const char* kTogglePolish = "toggle-polish";
+inline constexpr const char* kAudioLevel = "audio-level";
+inline constexpr const char* kAudioError = "audio-error";
+inline constexpr const char* kMicTestLevel = "mic-test-level";
+inline constexpr const char* kPolishEvent = "polish-event";
+
+}  // namespace sonorix::core::events

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace sonorix::platform {
+
+// The window-manager operations the overlay relies on. Every call is made on the main thread
+// and never fails: when the window is gone it does nothing.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  // Shows the window at its last size and position without taking the keyboard focus.
+  virtual void show_without_focus() = 0;
+  virtual void hide() = 0;
+  // Enters or leaves the always-on-top band without moving, resizing or focusing the window,
+  // and shows it when hidden.
+  virtual void set_topmost(bool topmost) = 0;
+  // Restores the window from minimized, shows it and gives it the keyboard focus (tray click,
+  // settings, history); from then on the window accepts the focus again.
+  virtual void activate() = 0;
+};
+
+}  // namespace sonorix::platform
