@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,11 @@
 
 namespace sonorix::audio {
 
+// Told on the main thread, outside the audio state lock, when a recording starts (true) and when
+// a stop ends a running recording (false). The hotkey layer uses it to hold Escape only while a
+// recording runs.
+using RecordingObserver = std::function<void(bool recording)>;
+
 // The recording record: the live stream and every sample captured since the last start,
 // interleaved frame by frame, exactly as the device delivered them.
 struct AudioStateRecord {
@@ -18,6 +24,7 @@ struct AudioStateRecord {
   std::uint32_t sample_rate = 44100;
   std::uint16_t channels = 1;
   bool is_recording = false;
+  RecordingObserver recording_observer;
 };
 
 // Shared handle to the recording record; copies share one record behind one lock.
@@ -50,6 +57,15 @@ inline std::optional<AudioSnapshot> take_snapshot(const AppAudioState& state) {
   auto record = state->lock();
   if (!record) return std::nullopt;
   return AudioSnapshot{(*record)->samples, (*record)->sample_rate, (*record)->channels};
+}
+
+// Installs the one recording observer (replacing an earlier one). False when the record is
+// broken.
+inline bool set_recording_observer(const AppAudioState& state, RecordingObserver observer) {
+  auto record = state->lock();
+  if (!record) return false;
+  (*record)->recording_observer = std::move(observer);
+  return true;
 }
 
 }  // namespace sonorix::audio

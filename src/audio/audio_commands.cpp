@@ -1,0 +1,59 @@
+#include "audio/audio_commands.h"
+
+#include <mutex>
+
+#include "audio/audio_state.h"
+#include "audio/mic_test.h"
+#include "audio/recorder.h"
+
+namespace sonorix::audio {
+namespace {
+
+// The facility, made on first use and kept for the rest of the run.
+class LazyAudioInput {
+ public:
+  explicit LazyAudioInput(AudioInputFactory make) : make_(std::move(make)) {}
+
+  platform::AudioInput& get() {
+    std::call_once(made_, [this] { input_ = make_(); });
+    return *input_;
+  }
+
+ private:
+  AudioInputFactory make_;
+  std::once_flag made_;
+  std::unique_ptr<platform::AudioInput> input_;
+};
+
+}  // namespace
+
+void bind_audio_commands(core::CommandCatalog& catalog) {
+  bind_audio_commands(catalog, [] { return platform::make_audio_input(); });
+}
+
+void bind_audio_commands(core::CommandCatalog& catalog, AudioInputFactory make_input) {
+  auto input = std::make_shared<LazyAudioInput>(std::move(make_input));
+  using core::CommandArgs, core::CommandContext, core::CommandResult;
+
+  catalog.bind("start_recording",
+               [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
+                 return start_recording(input->get(), ctx.state->get<AppAudioState>(), ctx.events,
+                                        args.optional_text("deviceId"));
+               });
+  catalog.bind("stop_recording", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
+    return stop_recording(ctx.state->get<AppAudioState>());
+  });
+  catalog.bind("start_mic_test",
+               [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
+                 return start_mic_test(input->get(), ctx.state->get<MicTestState>(), ctx.events,
+                                       args.optional_text("deviceId"));
+               });
+  catalog.bind("stop_mic_test", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
+    return stop_mic_test(ctx.state->get<MicTestState>());
+  });
+  catalog.bind("get_audio_devices", [input](const CommandArgs&, CommandContext&) -> CommandResult {
+    return get_audio_devices(input->get());
+  });
+}
+
+}  // namespace sonorix::audio

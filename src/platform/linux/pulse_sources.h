@@ -1,0 +1,34 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/pulse_connection.h"
+
+namespace sonorix::platform::linux_pulse {
+
+// What the server tells about one source.
+struct SourceInfo {
+  std::string name;
+  std::optional<std::string> description;
+  pa_sample_spec sample_spec{};
+  pa_channel_map channel_map{};
+  bool is_monitor = false;
+  bool delivers_pcm = true;  // the server can convert its samples (to float)
+};
+
+// Every source in the server's order, monitors included.
+std::expected<std::vector<SourceInfo>, std::string> list_sources(PulseConnection& connection);
+
+std::expected<SourceInfo, std::string> source_by_name(PulseConnection& connection,
+                                                      const std::string& name);
+
+// The server's default source name; empty when the server has none.
+std::expected<std::optional<std::string>, std::string> default_source_name(
+    PulseConnection& connection);
+
+}  // namespace sonorix::platform::linux_pulse
