@@ -1,0 +1,85 @@
+#include "platform/linux/gtk_native_window.h"
+
+#include <gdk/gdkx.h>
+
+namespace sonorix::platform {
+namespace {
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  explicit GtkNativeWindow(GtkWindow* window) : window_(GTK_WINDOW(g_object_ref(window))) {
+    destroy_handler_ =
+        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+  }
+
+  ~GtkNativeWindow() override {
+    g_signal_handler_disconnect(window_, destroy_handler_);
+    g_object_unref(window_);
+  }
+
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+
+  void show_without_focus() override {
+    if (destroyed_) return;
+    gtk_window_set_accept_focus(window_, FALSE);
+    gtk_window_set_focus_on_map(window_, FALSE);
+    if (gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    if (has_position_) gtk_window_move(window_, x_, y_);
+    gtk_widget_show(GTK_WIDGET(window_));
+  }
+
+  void hide() override {
+    if (destroyed_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    // The window manager may place a re-mapped window anew: remember where it was.
+    gtk_window_get_position(window_, &x_, &y_);
+    has_position_ = true;
+    gtk_widget_hide(GTK_WIDGET(window_));
+  }
+
+  void set_topmost(bool topmost) override {
+    if (destroyed_) return;
+    gtk_window_set_keep_above(window_, topmost ? TRUE : FALSE);
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) show_without_focus();
+  }
+
+  void activate() override {
+    if (destroyed_) return;
+    gtk_window_set_accept_focus(window_, TRUE);
+    gtk_window_set_focus_on_map(window_, TRUE);
+    gtk_window_deiconify(window_);
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_)) && has_position_)
+      gtk_window_move(window_, x_, y_);
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_present_with_time(window_, server_time());
+  }
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self) {
+    static_cast<GtkNativeWindow*>(self)->destroyed_ = true;
+  }
+
+  // A request to activate must carry a timestamp the window manager trusts; tray clicks arrive
+  // over D-Bus without one, so ask the X server for its current time.
+  guint32 server_time() const {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window))
+      return gdk_x11_get_server_time(gdk_window);
+    return GDK_CURRENT_TIME;
+  }
+
+  GtkWindow* window_;
+  gulong destroy_handler_ = 0;
+  bool destroyed_ = false;
+  bool has_position_ = false;
+  int x_ = 0;
+  int y_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> make_gtk_native_window(GtkWindow* window) {
+  return std::make_unique<GtkNativeWindow>(window);
+}
+
+}  // namespace sonorix::platform

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/hotkeys.h"
+
+namespace sonorix::shell {
+
+// Starts and stops dictation; held for the whole run.
+inline constexpr platform::KeyBinding kDictationHotkey{platform::kControl, platform::Key::Space};
+// Cancels a recording; held only while one runs, so Escape works in other programs otherwise.
+inline constexpr platform::KeyBinding kCancelKey{platform::kNoModifier, platform::Key::Escape};
+
+}  // namespace sonorix::shell

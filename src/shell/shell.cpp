@@ -1,0 +1,75 @@
+#include "shell/shell.h"
+
+#include <iostream>
+
+#include "shell/key_bindings.h"
+#include "shell/key_handler.h"
+#include "shell/tray_menu.h"
+
+namespace sonorix::shell {
+namespace {
+
+bool recording_now(const audio::AppAudioState& state) {
+  if (!state) return false;
+  auto record = state->lock();
+  return record && (*record)->is_recording;
+}
+
+}  // namespace
+
+Shell::Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, bool recording)
+    : hotkeys_(std::move(hotkeys)), cancel_key_held_(recording) {}
+
+Shell::~Shell() {
+  tray_.reset();
+  hotkeys_.reset();
+}
+
+void Shell::recording_changed(bool recording) {
+  if (recording == cancel_key_held_) return;
+  if (!recording) {
+    hotkeys_->unregister_binding(kCancelKey);
+    cancel_key_held_ = false;
+    return;
+  }
+  if (auto held = hotkeys_->register_binding(kCancelKey); !held) {
+    std::cerr << "Failed to hold the Escape key: " << held.error() << '\n';
+    return;
+  }
+  cancel_key_held_ = true;
+}
+
+std::expected<std::unique_ptr<Shell>, std::string> build_shell(SetupContext& context,
+                                                               const ShellPlatform& platform) {
+  core::EventSink* events = context.events;
+  auto hotkeys = platform.make_hotkeys(
+      [events](const platform::KeyBinding& binding, platform::KeyState state) {
+        if (events != nullptr) handle_key(binding, state, *events);
+      });
+  if (!hotkeys) return std::unexpected(hotkeys.error());
+
+  if (auto held = (*hotkeys)->register_binding(kDictationHotkey); !held)
+    return std::unexpected(held.error());
+  if (auto held = (*hotkeys)->register_binding(kCancelKey); !held)
+    return std::unexpected(held.error());
+  const bool recording = recording_now(context.audio_state);
+  if (!recording) (*hotkeys)->unregister_binding(kCancelKey);
+  auto shell = std::make_unique<Shell>(std::move(*hotkeys), recording);
+
+  platform::TrayIconSpec tray;
+  tray.icon_png = context.icon_png;
+  tray.menu = tray_menu_items();
+  tray.left_click_opens_menu = false;
+  tray.on_menu_item = [events, exit = context.request_exit](std::string_view id) {
+    handle_menu_item(id, events, exit);
+  };
+  tray.on_icon_event = [window = context.main_window](const platform::TrayIconEvent& event) {
+    handle_tray_icon_event(event, window);
+  };
+  auto icon = platform.make_tray(std::move(tray));
+  if (!icon) return std::unexpected(icon.error());
+  shell->set_tray(std::move(*icon));
+  return shell;
+}
+
+}  // namespace sonorix::shell
