@@ -25,7 +25,12 @@ class RecordingEvents : public core::EventSink {
     return out;
   }
 
-  std::size_t count(std::string_view name) const { return payloads(name).size(); }
+  std::size_t count(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& event : events_) n += event.first == name ? 1 : 0;
+    return n;
+  }
 
  private:
   mutable std::mutex mutex_;
