@@ -1,0 +1,33 @@
+// Names the page uses on the bridge: the core's events and its commands.
+
+export const CoreEvent = {
+  hotkeyPressed: "hotkey-pressed",
+  escapePressed: "escape-pressed",
+  openSettings: "open-settings",
+  openHistory: "open-history",
+  togglePolish: "toggle-polish",
+  audioLevel: "audio-level",
+  audioError: "audio-error",
+  micTestLevel: "mic-test-level",
+  polishEvent: "polish-event",
+} as const;
+
+export const CoreCommand = {
+  startRecording: "start_recording",
+  stopRecording: "stop_recording",
+  startMicTest: "start_mic_test",
+  stopMicTest: "stop_mic_test",
+  getAudioDevices: "get_audio_devices",
+  processAudio: "process_audio",
+  polishText: "polish_text",
+  injectText: "inject_text",
+  getApiKey: "get_api_key",
+  setApiKey: "set_api_key",
+  deleteApiKey: "delete_api_key",
+  getProviderApiKey: "get_provider_api_key",
+  setProviderApiKey: "set_provider_api_key",
+  showOverlayNoFocus: "show_overlay_no_focus",
+  hideOverlay: "hide_overlay",
+  setOverlayTopmost: "set_overlay_topmost",
+  greet: "greet",
+} as const;

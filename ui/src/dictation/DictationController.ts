@@ -1,0 +1,531 @@
+import { appWindow, CoreCommand, CoreEvent, invoke, listen, type UnlistenFn } from "../bridge";
+import { writeClipboardText } from "../clipboard/writeClipboardText";
+import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore";
+import type { SettingsModel } from "../settings";
+import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
+import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
+import { applySpokenPunctuation } from "./spokenPunctuation";
+
+export type SettingsTab = "audio" | "api" | "polish" | "advanced";
+
+export interface DictationError {
+  message: string;
+  canRetry: boolean;
+  /** Seconds left of a rate-limit wait, only while the countdown runs. */
+  retryAfter?: number;
+}
+
+export interface DictationState {
+  visible: boolean;
+  recording: boolean;
+  processing: boolean;
+  level: number;
+  displayText: string;
+  elapsedSeconds: number;
+  error: DictationError | null;
+  injectionNote: string | null;
+  copyStatus: "idle" | "copied";
+  lastOutput: string;
+  settingsOpen: boolean;
+  settingsInitialTab: SettingsTab | null;
+  historyOpen: boolean;
+}
+
+export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
+export const API_KEY_REQUIRED = "API key required";
+
+const TICK_MS = 100;
+const KEY_REQUIRED_MS = 800;
+const COPIED_MS = 2000;
+const HIDE_AFTER_COPY_MS = 1000;
+const NOTE_MS = 3000;
+const COUNTDOWN_STEP_MS = 1000;
+
+export interface DictationDeps {
+  settings: SettingsModel;
+  sounds?: Sounds;
+  writeClipboard?: (text: string) => Promise<void>;
+  addHistory?: (record: NewHistoryRecord) => Promise<void>;
+}
+
+export function initialDictationState(): DictationState {
+  return {
+    visible: true,
+    recording: false,
+    processing: false,
+    level: 0,
+    displayText: "",
+    elapsedSeconds: 0,
+    error: null,
+    injectionNote: null,
+    copyStatus: "idle",
+    lastOutput: "",
+    settingsOpen: false,
+    settingsInitialTab: null,
+    historyOpen: false,
+  };
+}
+
+const errorText = (reason: unknown) =>
+  typeof reason === "string" ? reason : reason instanceof Error ? reason.message : String(reason);
+
+/** Keeps a key out of a text that is about to be logged (providers echo keys back). */
+function withoutKey(text: string, key: string | null): string {
+  return key ? text.split(key).join("[key]") : text;
+}
+
+/**
+ * One dictation cycle at a time: hotkey → record → transcribe → (polish) → deliver, with the
+ * overlay's state, timers and notices. Every handler reads the settings and its own state at
+ * the moment it runs.
+ */
+export class DictationController {
+  private state: DictationState = initialDictationState();
+  private readonly listeners = new Set<() => void>();
+  private readonly settings: SettingsModel;
+  private readonly sounds: Sounds;
+  private readonly writeClipboard: (text: string) => Promise<void>;
+  private readonly addHistory: (record: NewHistoryRecord) => Promise<void>;
+
+  private recordingStartedAt = 0;
+  private ticker: ReturnType<typeof setInterval> | null = null;
+  private countdown: ReturnType<typeof setInterval> | null = null;
+  private readonly oneShots = new Set<ReturnType<typeof setTimeout>>();
+  private copiedTimer: ReturnType<typeof setTimeout> | null = null;
+  private noteTimer: ReturnType<typeof setTimeout> | null = null;
+  private startPending = false;
+  private subscriptions: UnlistenFn[] = [];
+  private active = false;
+  private generation = 0;
+  private lastMaxDuration: number;
+
+  constructor(deps: DictationDeps) {
+    this.settings = deps.settings;
+    this.sounds = deps.sounds ?? defaultSounds;
+    this.writeClipboard = deps.writeClipboard ?? writeClipboardText;
+    this.addHistory = deps.addHistory ?? ((record) => addHistoryRecord(record));
+    this.lastMaxDuration = this.settings.getState().maxDuration;
+  }
+
+  getState = (): DictationState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private update(patch: Partial<DictationState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  // --- life of the root view -------------------------------------------------------------
+
+  /** Subscribes to the core's events; resolves once every subscription is in place. */
+  async start(): Promise<void> {
+    if (this.active) return;
+    this.active = true;
+    const generation = ++this.generation;
+    const handlers: [string, (payload: unknown) => void][] = [
+      [CoreEvent.hotkeyPressed, () => void this.onHotkey()],
+      [CoreEvent.escapePressed, () => void this.onEscape()],
+      [CoreEvent.audioLevel, (payload) => this.onLevel(payload)],
+      [CoreEvent.openSettings, () => void this.bringForward({ settingsOpen: true })],
+      [CoreEvent.openHistory, () => void this.bringForward({ historyOpen: true })],
+      [CoreEvent.togglePolish, () => void this.togglePolish()],
+    ];
+    const unlistenSettings = this.settings.subscribe(() => this.onSettingsChanged());
+    this.subscriptions.push(unlistenSettings);
+    const unlisteners = await Promise.all(
+      handlers.map(([event, handle]) => listen(event, ({ payload }) => handle(payload))),
+    );
+    // Disposed (and perhaps started again) meanwhile: these subscriptions are stale.
+    if (generation === this.generation && this.active) this.subscriptions.push(...unlisteners);
+    else for (const unlisten of unlisteners) unlisten();
+  }
+
+  /** Drops the subscriptions and stops every timer. */
+  dispose(): void {
+    this.active = false;
+    for (const unlisten of this.subscriptions.splice(0)) unlisten();
+    this.stopTicker();
+    this.stopCountdown();
+    for (const timer of this.oneShots) clearTimeout(timer);
+    this.oneShots.clear();
+    if (this.copiedTimer) clearTimeout(this.copiedTimer);
+    if (this.noteTimer) clearTimeout(this.noteTimer);
+  }
+
+  // --- events ----------------------------------------------------------------------------
+
+  async onHotkey(): Promise<void> {
+    const { recording, processing } = this.state;
+    if (recording) return this.toggleRecording();
+    if (processing || this.startPending) return;
+
+    this.startPending = true;
+    try {
+      console.log("[DEBUG] Showing overlay without focus steal");
+      await this.command(CoreCommand.showOverlayNoFocus);
+      this.update({ visible: true });
+      const apiKey = this.settings.getActiveApiKey();
+      console.log("[DEBUG] Hotkey pressed. API Key:", apiKey ? "Present" : "Missing");
+      if (apiKey) {
+        await this.beginRecording({ fromOverlay: false });
+      } else {
+        console.log("[DEBUG] No API key found, showing feedback and opening settings");
+        this.showError({ message: API_KEY_REQUIRED, canRetry: false });
+        this.after(KEY_REQUIRED_MS, () =>
+          this.update({ settingsInitialTab: "api", settingsOpen: true, error: null }),
+        );
+      }
+    } finally {
+      this.startPending = false;
+    }
+  }
+
+  private async onEscape(): Promise<void> {
+    if (!this.state.recording) return;
+    console.log("[DEBUG] ESC pressed - canceling recording");
+    await this.cancelRecording();
+  }
+
+  private onLevel(payload: unknown): void {
+    if (typeof payload === "number" && Number.isFinite(payload)) {
+      this.update({ level: Math.min(1, payload * 5) });
+    }
+  }
+
+  private async bringForward(patch: Partial<DictationState>): Promise<void> {
+    try {
+      await appWindow.show();
+      await appWindow.setFocus();
+    } catch (error) {
+      console.error("Failed to show window:", error);
+    }
+    this.update({ visible: true, ...patch });
+  }
+
+  private togglePolish(): Promise<void> {
+    return this.settings.setSetting("polishEnabled", !this.settings.getState().polishEnabled);
+  }
+
+  private onSettingsChanged(): void {
+    const { maxDuration } = this.settings.getState();
+    if (maxDuration === this.lastMaxDuration) return;
+    this.lastMaxDuration = maxDuration;
+    this.checkAutomaticStop();
+  }
+
+  // --- operations offered to the overlay ----------------------------------------------------
+
+  /** The record/stop button, the hotkey during a recording, Retry and the automatic stop. */
+  async toggleRecording(): Promise<void> {
+    const apiKey = this.settings.getActiveApiKey();
+    if (!apiKey) {
+      console.log("[DEBUG] toggleRecording: No API key found in ref");
+      this.update({ settingsOpen: true });
+      return;
+    }
+    if (this.state.recording) return this.stopAndProcess();
+    if (this.state.processing || this.startPending) return;
+    this.startPending = true;
+    try {
+      await this.beginRecording({ fromOverlay: true });
+    } finally {
+      this.startPending = false;
+    }
+  }
+
+  async cancelRecording(): Promise<void> {
+    if (!this.state.recording) return;
+    this.stopTicker();
+    this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
+    try {
+      await invoke(CoreCommand.stopRecording);
+    } catch (error) {
+      console.error("Error stopping recording:", error);
+    }
+    await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+  }
+
+  retry(): Promise<void> {
+    this.update({ error: null });
+    return this.toggleRecording();
+  }
+
+  async copyDisplayedText(): Promise<void> {
+    const text = this.state.displayText;
+    if (!text || !(await this.copy(text))) return;
+    this.after(HIDE_AFTER_COPY_MS, async () => {
+      try {
+        await appWindow.hide();
+      } catch (error) {
+        console.error("Failed to hide window:", error);
+      }
+      this.update({ visible: false });
+    });
+  }
+
+  async copyLastOutput(): Promise<void> {
+    if (this.state.lastOutput) await this.copy(this.state.lastOutput);
+  }
+
+  openSettings(): void {
+    this.update({ settingsOpen: true });
+  }
+
+  closeSettings(): void {
+    this.update({ settingsOpen: false, settingsInitialTab: null });
+  }
+
+  closeHistory(): void {
+    this.update({ historyOpen: false });
+  }
+
+  // --- the cycle -------------------------------------------------------------------------------
+
+  private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
+    if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
+    this.stopCountdown();
+    this.update({ displayText: "", elapsedSeconds: 0, error: null });
+    if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
+    try {
+      await invoke(CoreCommand.startRecording, { deviceId: null });
+    } catch (error) {
+      console.error("Failed to start recording:", error);
+      await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+      return;
+    }
+    this.update({ recording: true });
+    this.startTicker();
+    const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
+    if (audioFeedbackEnabled) this.sounds.playStartSound(audioFeedbackVolume);
+  }
+
+  private async stopAndProcess(): Promise<void> {
+    (document.activeElement as HTMLElement | null)?.blur?.();
+    const duration = Math.floor((Date.now() - this.recordingStartedAt) / 1000);
+    this.stopTicker();
+    this.update({ recording: false, processing: true });
+    const feedback = this.settings.getState();
+    if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);
+
+    try {
+      const text = await this.transcribeAndPolish();
+      if (text !== null) await this.deliver(text, duration);
+    } finally {
+      this.update({ processing: false, elapsedSeconds: 0 });
+    }
+  }
+
+  /** Steps from "stop_recording" to raising the overlay's band; null when a step failed. */
+  private async transcribeAndPolish(): Promise<string | null> {
+    try {
+      await invoke(CoreCommand.stopRecording);
+      const current = this.settings.getState();
+      const apiKey = this.settings.getActiveApiKey();
+      const language = current.language ?? "en";
+      const provider = current.apiProvider || "groq";
+      const sttModel = current.sttModel || "whisper-large-v3-turbo";
+      const transcript = await invoke<string>(CoreCommand.processAudio, {
+        apiKey,
+        language,
+        provider,
+        sttModel,
+      });
+      let text = applySpokenPunctuation(transcript);
+      this.update({ displayText: text });
+      if (this.settings.getState().polishEnabled) {
+        text = await this.polish(text, apiKey, language, provider);
+      }
+      await invoke(CoreCommand.setOverlayTopmost, { topmost: false });
+      return text;
+    } catch (error) {
+      this.fail(error);
+      return null;
+    }
+  }
+
+  private async polish(
+    text: string,
+    apiKey: string | null,
+    language: string,
+    provider: string,
+  ): Promise<string> {
+    const { polishPreset, polishIntensity } = this.settings.getState();
+    this.update({ displayText: "" });
+    const unlisten = await listen<unknown>(CoreEvent.polishEvent, ({ payload }) => {
+      this.update({ displayText: this.state.displayText + String(payload) });
+    });
+    try {
+      return await invoke<string>(CoreCommand.polishText, {
+        text,
+        apiKey,
+        language,
+        provider,
+        preset: polishPreset || "Default (Balanced)",
+        intensity: polishIntensity ?? 50,
+      });
+    } finally {
+      unlisten();
+    }
+  }
+
+  private async deliver(text: string, duration: number): Promise<void> {
+    console.log("[DEBUG] Injecting text...");
+    try {
+      await invoke(CoreCommand.injectText, { text });
+      this.update({ lastOutput: text });
+    } catch (error) {
+      console.error("[CRITICAL] Injection failed:", error);
+      this.showInjectionNote();
+      if (!this.settings.getState().autoCopy) {
+        try {
+          await this.writeClipboard(text);
+          this.markCopied();
+        } catch (clipboardError) {
+          this.fail(clipboardError);
+          return;
+        }
+      }
+    }
+
+    if (this.settings.getState().autoCopy) {
+      console.log("[DEBUG] Auto-copying...");
+      try {
+        await this.writeClipboard(text);
+        this.markCopied();
+      } catch (error) {
+        console.error("[CRITICAL] Clipboard write failed:", error);
+      }
+    }
+
+    const { keepHistory, polishEnabled } = this.settings.getState();
+    if (keepHistory) {
+      try {
+        await this.addHistory({
+          text,
+          timestamp: Date.now(),
+          duration,
+          wasPolished: polishEnabled,
+        });
+      } catch (error) {
+        console.error("[CRITICAL] Save history failed:", error);
+      }
+    }
+  }
+
+  private fail(reason: unknown): void {
+    const text = errorText(reason);
+    console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
+    const { kind, message, canRetry } = classifyError(text);
+    this.update({ displayText: "" });
+    if (kind === "rate-limited") this.startCountdown(message);
+    else this.showError({ message, canRetry });
+  }
+
+  // --- errors and notices ----------------------------------------------------------------------
+
+  private showError(error: DictationError): void {
+    this.stopCountdown();
+    this.update({ error });
+  }
+
+  /** The countdown belongs to its error: once that error is gone it changes nothing. */
+  private startCountdown(message: string): void {
+    this.stopCountdown();
+    let current: DictationError = { message, canRetry: false, retryAfter: RATE_LIMIT_SECONDS };
+    this.update({ error: current });
+    const countdown = setInterval(() => {
+      if (this.state.error !== current || this.countdown !== countdown) {
+        clearInterval(countdown);
+        return;
+      }
+      const left = (current.retryAfter ?? 0) - 1;
+      current =
+        left > 0 ? { ...current, retryAfter: left } : { message: READY_TO_RETRY, canRetry: true };
+      this.update({ error: current });
+      if (left <= 0) this.stopCountdown();
+    }, COUNTDOWN_STEP_MS);
+    this.countdown = countdown;
+  }
+
+  private stopCountdown(): void {
+    if (this.countdown) clearInterval(this.countdown);
+    this.countdown = null;
+  }
+
+  private showInjectionNote(): void {
+    if (this.noteTimer) clearTimeout(this.noteTimer);
+    this.update({ injectionNote: INJECTION_NOTE });
+    this.noteTimer = setTimeout(() => {
+      this.noteTimer = null;
+      this.update({ injectionNote: null });
+    }, NOTE_MS);
+  }
+
+  private async copy(text: string): Promise<boolean> {
+    try {
+      await this.writeClipboard(text);
+    } catch (error) {
+      console.error("[CRITICAL] Clipboard write failed:", error);
+      return false;
+    }
+    this.markCopied();
+    return true;
+  }
+
+  private markCopied(): void {
+    if (this.copiedTimer) clearTimeout(this.copiedTimer);
+    this.update({ copyStatus: "copied" });
+    this.copiedTimer = setTimeout(() => {
+      this.copiedTimer = null;
+      this.update({ copyStatus: "idle" });
+    }, COPIED_MS);
+  }
+
+  // --- timers -----------------------------------------------------------------------------------
+
+  private startTicker(): void {
+    this.stopTicker();
+    this.recordingStartedAt = Date.now();
+    this.update({ elapsedSeconds: 0 });
+    this.ticker = setInterval(() => {
+      const seconds = Math.floor((Date.now() - this.recordingStartedAt) / 1000);
+      if (seconds === this.state.elapsedSeconds) return;
+      this.update({ elapsedSeconds: seconds });
+      this.checkAutomaticStop();
+    }, TICK_MS);
+  }
+
+  private stopTicker(): void {
+    if (this.ticker) clearInterval(this.ticker);
+    this.ticker = null;
+  }
+
+  private checkAutomaticStop(): void {
+    const { recording, elapsedSeconds } = this.state;
+    const { maxDuration } = this.settings.getState();
+    if (recording && elapsedSeconds > 0 && elapsedSeconds >= maxDuration) {
+      void this.toggleRecording();
+    }
+  }
+
+  private after(ms: number, action: () => void | Promise<void>): void {
+    const timer = setTimeout(() => {
+      this.oneShots.delete(timer);
+      void action();
+    }, ms);
+    this.oneShots.add(timer);
+  }
+
+  /** A window command whose failure must not end the flow (it has none of its own). */
+  private async command(cmd: string, args: object = {}): Promise<void> {
+    try {
+      await invoke(cmd, args);
+    } catch (error) {
+      console.error(`${cmd} failed:`, error);
+    }
+  }
+}

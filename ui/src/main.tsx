@@ -1,0 +1,15 @@
+import { createRoot } from "react-dom/client";
+import "./index.css";
+import { DictationController } from "./dictation/DictationController";
+import { RootView } from "./root/RootView";
+import { SettingsModel } from "./settings";
+import { initSounds } from "./sound/sounds";
+
+initSounds();
+
+const settings = new SettingsModel();
+const controller = new DictationController({ settings });
+
+const container = document.getElementById("root");
+if (!container) throw new Error("index.html has no #root element");
+createRoot(container).render(<RootView settings={settings} controller={controller} />);

@@ -1,0 +1,151 @@
+import { Check, Copy, Loader2, Mic, Settings, Square, X } from "lucide-react";
+import { AnimatePresence, m } from "motion/react";
+import type { MouseEvent } from "react";
+import { appWindow } from "../bridge";
+import type { DictationState } from "../dictation/DictationController";
+import { CentreView } from "./CentreView";
+
+export interface OverlayActions {
+  toggleRecording: () => void;
+  cancelRecording: () => void;
+  copyDisplayedText: () => void;
+  copyLastOutput: () => void;
+  retry: () => void;
+  openSettings: () => void;
+}
+
+interface OverlayBarProps {
+  state: DictationState;
+  isLoading: boolean;
+  actions: OverlayActions;
+}
+
+// Pressing anywhere on the bar but on a button moves the window.
+function startDragging(event: MouseEvent<HTMLElement>) {
+  if (event.button !== 0) return;
+  if ((event.target as Element).closest("button")) return;
+  appWindow.startDragging().catch((error: unknown) => console.error("Failed to drag:", error));
+}
+
+export function OverlayBar({ state, isLoading, actions }: OverlayBarProps) {
+  const { recording, processing } = state;
+  const dotColour = recording ? "bg-red-500" : processing ? "bg-purple-500" : "bg-blue-500";
+  return (
+    <div className="group relative h-full w-full select-none" onMouseDown={startDragging}>
+      <Glow active={recording} />
+      <div
+        data-testid="overlay-bar"
+        className="absolute inset-0 flex items-center gap-3 rounded-2xl border border-white/10 bg-black/90 px-4 backdrop-blur-xl"
+      >
+        <CornerButtons state={state} actions={actions} />
+        <span
+          data-testid="status-dot"
+          className={`h-2.5 w-2.5 shrink-0 rounded-full ${dotColour} ${recording || processing ? "animate-pulse" : ""}`}
+        />
+        <CentreView state={state} onCopyText={actions.copyDisplayedText} onRetry={actions.retry} />
+        <div className="flex shrink-0 items-center gap-2">
+          <AnimatePresence>
+            {recording && (
+              <m.button
+                key="cancel"
+                type="button"
+                title="Cancel (ESC)"
+                aria-label="Cancel recording"
+                onClick={actions.cancelRecording}
+                initial={{ scale: 0, opacity: 0 }}
+                animate={{ scale: 1, opacity: 1 }}
+                exit={{ scale: 0, opacity: 0 }}
+                className="flex h-8 w-8 items-center justify-center rounded-full bg-white/10 text-white/70 transition-colors hover:bg-white/20 hover:text-white"
+              >
+                <X size={16} />
+              </m.button>
+            )}
+          </AnimatePresence>
+          <MainButton
+            recording={recording}
+            processing={processing}
+            disabled={processing || isLoading}
+            onClick={actions.toggleRecording}
+          />
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function CornerButtons({ state, actions }: { state: DictationState; actions: OverlayActions }) {
+  const faint =
+    "rounded p-0.5 text-white/25 transition-colors group-hover:text-white/60 hover:!text-white";
+  return (
+    <div className="absolute top-1 left-2 flex gap-0.5">
+      <button
+        type="button"
+        title="Settings"
+        aria-label="Settings"
+        className={faint}
+        onClick={actions.openSettings}
+      >
+        <Settings size={11} />
+      </button>
+      {state.lastOutput && (
+        <button
+          type="button"
+          title="Copy last output"
+          aria-label="Copy last output"
+          className={faint}
+          onClick={actions.copyLastOutput}
+        >
+          {state.copyStatus === "copied" ? <Check size={11} /> : <Copy size={11} />}
+        </button>
+      )}
+    </div>
+  );
+}
+
+interface MainButtonProps {
+  recording: boolean;
+  processing: boolean;
+  disabled: boolean;
+  onClick: () => void;
+}
+
+function MainButton({ recording, processing, disabled, onClick }: MainButtonProps) {
+  const tint = recording
+    ? "bg-red-500/20 text-red-400 ring-red-500/40"
+    : processing
+      ? "bg-purple-500/20 text-purple-300 ring-purple-500/40"
+      : "bg-white/10 text-white ring-white/15 hover:bg-white/20";
+  return (
+    <button
+      type="button"
+      aria-label={recording ? "Stop recording" : processing ? "Processing" : "Start recording"}
+      disabled={disabled}
+      onClick={onClick}
+      className={`flex h-11 w-11 items-center justify-center rounded-full ring-1 transition-colors disabled:cursor-not-allowed disabled:opacity-60 ${tint}`}
+    >
+      {processing ? (
+        <Loader2 size={20} className="animate-spin" />
+      ) : recording ? (
+        <Square size={16} fill="currentColor" />
+      ) : (
+        <Mic size={20} />
+      )}
+    </button>
+  );
+}
+
+/** A soft glow behind the bar that breathes in a 2-second cycle while recording. */
+function Glow({ active }: { active: boolean }) {
+  return (
+    <m.div
+      aria-hidden
+      className="pointer-events-none absolute inset-2 rounded-2xl bg-red-500/40 blur-xl"
+      animate={
+        active
+          ? { scale: [0.96, 1.04, 0.96], opacity: [0.35, 0.7, 0.35] }
+          : { scale: 0.96, opacity: 0 }
+      }
+      transition={active ? { duration: 2, repeat: Infinity, ease: "easeInOut" } : { duration: 0.3 }}
+    />
+  );
+}

@@ -1,0 +1,100 @@
+import { AnimatePresence } from "motion/react";
+import { useEffect, useMemo, type ReactNode } from "react";
+import type { DictationController, SettingsTab } from "../dictation/DictationController";
+import { HistoryPanel } from "../history/HistoryPanel";
+import { DeliveryNotice } from "../overlay/DeliveryNotice";
+import { OverlayBar, type OverlayActions } from "../overlay/OverlayBar";
+import type { SettingsModel } from "../settings";
+import { MotionProvider } from "./MotionProvider";
+import { useModel } from "./useModel";
+import { useWindowSizing } from "./useWindowSizing";
+
+export interface SettingsWindowSlot {
+  isOpen: boolean;
+  initialTab: SettingsTab | null;
+  onClose: () => void;
+  settings: SettingsModel;
+}
+
+export interface OnboardingSlot {
+  settings: SettingsModel;
+}
+
+export interface RootViewProps {
+  settings: SettingsModel;
+  controller: DictationController;
+  /** Draws the settings window; the window has the settings size whenever it is called. */
+  renderSettingsWindow?: (slot: SettingsWindowSlot) => ReactNode;
+  /** Draws the first-run wizard in place of everything else. */
+  renderOnboarding?: (slot: OnboardingSlot) => ReactNode;
+}
+
+/** Decides what the one window shows and how large it is. */
+export function RootView(props: RootViewProps) {
+  return (
+    <MotionProvider>
+      <RootContent {...props} />
+    </MotionProvider>
+  );
+}
+
+function RootContent({
+  settings,
+  controller,
+  renderSettingsWindow,
+  renderOnboarding,
+}: RootViewProps) {
+  const prefs = useModel(settings);
+  const dictation = useModel(controller);
+  const settingsSized = useWindowSizing({
+    settingsOpen: dictation.settingsOpen,
+    hasCompletedOnboarding: prefs.hasCompletedOnboarding,
+    isLoading: prefs.isLoading,
+  });
+
+  useEffect(() => {
+    void settings.loadSettings();
+    void controller.start();
+    return () => controller.dispose();
+  }, [settings, controller]);
+
+  const actions = useMemo<OverlayActions>(
+    () => ({
+      toggleRecording: () => void controller.toggleRecording(),
+      cancelRecording: () => void controller.cancelRecording(),
+      copyDisplayedText: () => void controller.copyDisplayedText(),
+      copyLastOutput: () => void controller.copyLastOutput(),
+      retry: () => void controller.retry(),
+      openSettings: () => controller.openSettings(),
+    }),
+    [controller],
+  );
+
+  if (!dictation.visible) return null;
+
+  if (!prefs.isLoading && !prefs.hasCompletedOnboarding) {
+    return <main className="fixed inset-0">{renderOnboarding?.({ settings })}</main>;
+  }
+
+  return (
+    <main className="fixed inset-0">
+      {!dictation.settingsOpen && (
+        <OverlayBar state={dictation} isLoading={prefs.isLoading} actions={actions} />
+      )}
+      <AnimatePresence>
+        {dictation.injectionNote && (
+          <DeliveryNotice key="delivery-notice" note={dictation.injectionNote} />
+        )}
+      </AnimatePresence>
+      {dictation.settingsOpen &&
+        settingsSized &&
+        renderSettingsWindow?.({
+          isOpen: true,
+          initialTab: dictation.settingsInitialTab,
+          onClose: () => controller.closeSettings(),
+          settings,
+        })}
+      <HistoryPanel isOpen={dictation.historyOpen} onClose={() => controller.closeHistory()} />
+    </main>
+  );
+}

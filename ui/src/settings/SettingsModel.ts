@@ -1,0 +1,154 @@
+import { CoreCommand, invoke, type JsonValue } from "../bridge";
+import { activeKeyFor, isProviderId, keyFieldOf, PROVIDERS, type ProviderKeys } from "./activeKey";
+import {
+  applyLoadRules,
+  DEFAULT_SETTINGS,
+  LOAD_ORDER,
+  type PersistedSettings,
+  type SettingKey,
+} from "./settingsDefaults";
+import { settingsFile as sharedSettingsFile, type SettingsFile } from "./settingsFile";
+
+export interface SettingsState extends PersistedSettings, ProviderKeys {
+  /** The key every transcription and polish request uses. */
+  apiKey: string | null;
+  /** True until the load has finished, successfully or not. */
+  isLoading: boolean;
+}
+
+export function initialSettingsState(): SettingsState {
+  return {
+    ...DEFAULT_SETTINGS,
+    groqApiKey: null,
+    openaiApiKey: null,
+    customApiKey: null,
+    apiKey: null,
+    isLoading: true,
+  };
+}
+
+/**
+ * The interface's settings: defaults, the load from "settings.json" and the key store, and
+ * write-through of every change. Readers that run later (timers, event handlers) call
+ * getState() at the moment of use.
+ */
+export class SettingsModel {
+  private state: SettingsState = initialSettingsState();
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly file: SettingsFile = sharedSettingsFile) {}
+
+  getState = (): SettingsState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private update(patch: Partial<SettingsState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  async loadSettings(): Promise<void> {
+    try {
+      const store = await this.file.open();
+      const stored: Partial<Record<SettingKey, JsonValue>> = {};
+      for (const key of LOAD_ORDER) stored[key] = await store.get(key);
+      const keys: ProviderKeys = { groqApiKey: null, openaiApiKey: null, customApiKey: null };
+      for (const provider of PROVIDERS) {
+        keys[keyFieldOf(provider)] = await invoke<string | null>(CoreCommand.getProviderApiKey, {
+          name: provider,
+        });
+      }
+      const marks = PROVIDERS.map((p) => `${p}:${keys[keyFieldOf(p)] ? "✓" : "✗"}`).join(" ");
+      console.log(`[DEBUG] Loaded provider keys from keyring: ${marks}`);
+      const settings = applyLoadRules(stored);
+      this.update({
+        ...settings,
+        ...keys,
+        apiKey: activeKeyFor(settings.apiProvider, keys),
+        isLoading: false,
+      });
+    } catch (error) {
+      console.error("Failed to load settings:", error);
+      this.update({ isLoading: false });
+    }
+  }
+
+  setSetting<K extends SettingKey>(key: K, value: PersistedSettings[K]): Promise<void> {
+    return this.writeThrough(key, value, `Failed to save setting ${key}:`);
+  }
+
+  setStartOnBoot(value: boolean): Promise<void> {
+    return this.writeThrough("startOnBoot", value, "Failed to save startOnBoot:");
+  }
+
+  setKeepHistory(value: boolean): Promise<void> {
+    return this.writeThrough("keepHistory", value, "Failed to save keepHistory:");
+  }
+
+  completeOnboarding(): Promise<void> {
+    return this.writeThrough("hasCompletedOnboarding", true, "Failed to save onboarding status:");
+  }
+
+  // The field changes as soon as the store is open, so views show the new value at once; then
+  // the member is stored and the whole file saved.
+  private async writeThrough<K extends SettingKey>(
+    key: K,
+    value: PersistedSettings[K],
+    failureMessage: string,
+  ): Promise<void> {
+    try {
+      const store = await this.file.open();
+      const patch: Partial<SettingsState> = { [key]: value };
+      if (key === "apiProvider") patch.apiKey = activeKeyFor(value as string, this.state);
+      this.update(patch);
+      await store.set(key, value);
+      await store.save();
+    } catch (error) {
+      console.error(failureMessage, error);
+    }
+  }
+
+  /** Stores a provider's key in the key store; it becomes the active key at once. */
+  async setProviderApiKey(provider: string, key?: string | null): Promise<void> {
+    const text = key ?? "";
+    try {
+      await invoke<null>(CoreCommand.setProviderApiKey, { name: provider, key: text });
+    } catch (error) {
+      console.error(`Failed to save ${provider} API key:`, error);
+      throw error;
+    }
+    const value = text === "" ? null : text;
+    const patch: Partial<SettingsState> = { apiKey: value };
+    if (isProviderId(provider)) patch[keyFieldOf(provider)] = value;
+    this.update(patch);
+  }
+
+  getActiveApiKey(): string | null {
+    const { apiProvider } = this.state;
+    return isProviderId(apiProvider) ? activeKeyFor(apiProvider, this.state) : this.state.apiKey;
+  }
+
+  /** The single-slot key commands; no view uses them. */
+  async setApiKey(key: string | null): Promise<void> {
+    try {
+      if (key) await invoke<null>(CoreCommand.setApiKey, { key });
+      else await invoke<null>(CoreCommand.deleteApiKey);
+    } catch (error) {
+      console.error("Failed to save API key:", error);
+      throw error;
+    }
+    this.update({ apiKey: key });
+  }
+
+  async deleteApiKey(): Promise<void> {
+    try {
+      await invoke<null>(CoreCommand.deleteApiKey);
+      this.update({ apiKey: null });
+    } catch (error) {
+      console.error("Failed to delete API key:", error);
+    }
+  }
+}

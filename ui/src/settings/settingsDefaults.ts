@@ -1,0 +1,103 @@
+import type { JsonValue } from "../bridge";
+
+/** The settings kept in "settings.json", each under its own key. */
+export interface PersistedSettings {
+  apiProvider: string;
+  sttModel: string;
+  language: string;
+  polishEnabled: boolean;
+  polishPreset: string;
+  polishIntensity: number;
+  maxDuration: number;
+  audioFeedbackEnabled: boolean;
+  audioFeedbackVolume: number;
+  autoCopy: boolean;
+  keepHistory: boolean;
+  startOnBoot: boolean;
+  hasCompletedOnboarding: boolean;
+  hotkey: string;
+  theme: string;
+  audioDevice: string;
+}
+
+export type SettingKey = keyof PersistedSettings;
+
+export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
+  apiProvider: "groq",
+  sttModel: "whisper-large-v3-turbo",
+  language: "en",
+  polishEnabled: false,
+  polishPreset: "Default (Balanced)",
+  polishIntensity: 50,
+  maxDuration: 300,
+  audioFeedbackEnabled: true,
+  audioFeedbackVolume: 0.5,
+  autoCopy: false,
+  keepHistory: false,
+  startOnBoot: false,
+  hasCompletedOnboarding: false,
+  hotkey: "Ctrl+Space",
+  theme: "dark",
+  audioDevice: "default",
+};
+
+/** The order in which the loader reads the settings. */
+export const LOAD_ORDER: readonly SettingKey[] = [
+  "hotkey",
+  "language",
+  "theme",
+  "polishEnabled",
+  "audioDevice",
+  "polishPreset",
+  "polishIntensity",
+  "maxDuration",
+  "startOnBoot",
+  "keepHistory",
+  "autoCopy",
+  "apiProvider",
+  "sttModel",
+  "audioFeedbackEnabled",
+  "audioFeedbackVolume",
+  "hasCompletedOnboarding",
+];
+
+type Stored = JsonValue | undefined;
+
+// A value of the wrong JSON type counts as missing.
+const textOrDefault = (fallback: string) => (stored: Stored) =>
+  typeof stored === "string" && stored !== "" ? stored : fallback;
+const textKeepingEmpty = (fallback: string) => (stored: Stored) =>
+  typeof stored === "string" ? stored : fallback;
+const flagOffUnlessStored = (stored: Stored) => stored === true;
+const numberOrDefault = (fallback: number) => (stored: Stored) =>
+  typeof stored === "number" && Number.isFinite(stored) ? stored : fallback;
+const nonZeroNumberOrDefault = (fallback: number) => (stored: Stored) =>
+  typeof stored === "number" && Number.isFinite(stored) && stored !== 0 ? stored : fallback;
+
+const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] } = {
+  apiProvider: textOrDefault(DEFAULT_SETTINGS.apiProvider),
+  sttModel: textOrDefault(DEFAULT_SETTINGS.sttModel),
+  language: textKeepingEmpty(DEFAULT_SETTINGS.language),
+  polishEnabled: flagOffUnlessStored,
+  polishPreset: textOrDefault(DEFAULT_SETTINGS.polishPreset),
+  polishIntensity: numberOrDefault(DEFAULT_SETTINGS.polishIntensity),
+  maxDuration: nonZeroNumberOrDefault(DEFAULT_SETTINGS.maxDuration),
+  audioFeedbackEnabled: (stored) => stored !== false,
+  audioFeedbackVolume: numberOrDefault(DEFAULT_SETTINGS.audioFeedbackVolume),
+  autoCopy: flagOffUnlessStored,
+  keepHistory: flagOffUnlessStored,
+  startOnBoot: flagOffUnlessStored,
+  hasCompletedOnboarding: flagOffUnlessStored,
+  hotkey: textOrDefault(DEFAULT_SETTINGS.hotkey),
+  theme: textOrDefault(DEFAULT_SETTINGS.theme),
+  audioDevice: textOrDefault(DEFAULT_SETTINGS.audioDevice),
+};
+
+/** Turns the stored members (absent or null = missing) into settings by the load rules. */
+export function applyLoadRules(stored: Partial<Record<SettingKey, Stored>>): PersistedSettings {
+  const result = { ...DEFAULT_SETTINGS };
+  for (const key of LOAD_ORDER) {
+    (result as Record<SettingKey, unknown>)[key] = LOAD_RULES[key](stored[key] ?? undefined);
+  }
+  return result;
+}
