@@ -2,11 +2,15 @@
 
 #include "audio/audio_commands.h"
 #include "core/greet.h"
+#include "delivery/delivery_commands.h"
+#include "secrets/secrets_commands.h"
 
 namespace sonorix::core {
 
 void bind_all_commands(CommandCatalog& catalog) {
   bind_greet_command(catalog);
+  delivery::bind_delivery_commands(catalog);
+  secrets::bind_secrets_commands(catalog);
   audio::bind_audio_commands(catalog);
 }
 

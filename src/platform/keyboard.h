@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sonorix::platform {
+
+// A key named by what it does, never by its position: the Control modifier, or the key that
+// produces a character on the keyboard layout in use.
+struct Key {
+  enum class Kind { Control, Character };
+
+  Kind kind = Kind::Control;
+  char32_t character = 0;
+
+  static Key control() { return {Kind::Control, 0}; }
+  static Key producing(char32_t character) { return {Kind::Character, character}; }
+};
+
+// Synthesizes key events for the window that has the keyboard focus. One object serves one
+// thread. Every failure carries an error text.
+class KeyboardSynthesizer {
+ public:
+  virtual ~KeyboardSynthesizer() = default;
+
+  virtual std::expected<void, std::string> press(Key key) = 0;
+  virtual std::expected<void, std::string> release(Key key) = 0;
+  // A press followed by a release.
+  virtual std::expected<void, std::string> click(Key key) = 0;
+
+  // Types the UTF-8 text as one batch, every character as itself whatever the layout; a line
+  // feed as Return and a tab as Tab. Refuses a text with a NUL character before sending anything.
+  virtual std::expected<void, std::string> type_text(std::string_view text) = 0;
+
+  // Releases every key this object pressed and has not released yet.
+  virtual void discard() = 0;
+};
+
+// A synthesizer on its own connection to the display, or the reason none can be made.
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer();
+
+}  // namespace sonorix::platform

@@ -1,0 +1,139 @@
+#include "platform/linux/gtk_clipboard.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/linux/gtk_main_context_call.h"
+
+namespace sonorix::platform::gtk {
+namespace {
+
+// Clipboard managers (Klipper, KeePassXC-aware tools and others) keep content carrying this
+// target out of their history.
+constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
+constexpr guint kTextInfo = 1;
+constexpr guint kHintInfo = 2;
+
+// What the clipboard owner serves until another owner takes over.
+struct OwnedText {
+  std::string text;
+  std::shared_ptr<FetchSignal> fetched;
+};
+
+void serve(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+  auto* owned = static_cast<OwnedText*>(data);
+  if (info == kHintInfo) {
+    static constexpr char kSecret[] = "secret";
+    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                           reinterpret_cast<const guchar*>(kSecret), sizeof kSecret - 1);
+    return;
+  }
+  gtk_selection_data_set_text(selection, owned->text.data(), static_cast<gint>(owned->text.size()));
+  owned->fetched->notify();
+}
+
+void release(GtkClipboard*, gpointer data) { delete static_cast<OwnedText*>(data); }
+
+bool take_ownership(std::string_view text, ClipboardRetention retention,
+                    const std::shared_ptr<FetchSignal>& fetched) {
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_text_targets(list, kTextInfo);
+  if (retention == ClipboardRetention::Transient)
+    gtk_target_list_add(list, gdk_atom_intern_static_string(kPasswordManagerHint), 0, kHintInfo);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  auto* owned = new OwnedText{std::string(text), fetched};
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const bool taken = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count),
+                                                 serve, release, owned);
+  if (!taken) delete owned;
+  gtk_target_table_free(targets, count);
+  gtk_target_list_unref(list);
+  return taken;
+}
+
+struct PendingRead {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  std::optional<std::string> text;
+};
+
+void receive_text(GtkClipboard*, const gchar* text, gpointer data) {
+  auto* handle = static_cast<std::shared_ptr<PendingRead>*>(data);
+  auto& read = **handle;
+  {
+    std::lock_guard lock(read.mutex);
+    if (text != nullptr) read.text = text;
+    read.done = true;
+  }
+  read.answered.notify_all();
+  delete handle;
+}
+
+}  // namespace
+
+void FetchSignal::notify() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!first_fetch_) first_fetch_ = std::chrono::steady_clock::now();
+  }
+  fetched_.notify_all();
+}
+
+std::optional<std::chrono::steady_clock::time_point> FetchSignal::wait(
+    std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  fetched_.wait_for(lock, timeout, [&] { return first_fetch_.has_value(); });
+  return first_fetch_;
+}
+
+std::expected<std::string, std::string> SelectionClipboard::read_text() {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (g_main_context_is_owner(g_main_context_default())) {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    if (text == nullptr) return std::unexpected("the clipboard holds no text");
+    std::string copy(text);
+    g_free(text);
+    return copy;
+  }
+  auto read = std::make_shared<PendingRead>();
+  const bool asked = call_on_main_context(
+      [&] {
+        gtk_clipboard_request_text(clipboard, receive_text, new std::shared_ptr<PendingRead>(read));
+      },
+      kMainThreadWait);
+  if (!asked) return std::unexpected("the main thread did not answer");
+  std::unique_lock lock(read->mutex);
+  if (!read->answered.wait_for(lock, kReadWait, [&] { return read->done; }))
+    return std::unexpected("the clipboard owner did not answer");
+  if (!read->text) return std::unexpected("the clipboard holds no text");
+  return *read->text;
+}
+
+std::expected<void, std::string> SelectionClipboard::write_text(std::string_view text,
+                                                                ClipboardRetention retention) {
+  auto fetched = std::make_shared<FetchSignal>();
+  bool taken = false;
+  if (!call_on_main_context([&] { taken = take_ownership(text, retention, fetched); },
+                            kMainThreadWait))
+    return std::unexpected("the main thread did not answer");
+  if (!taken) return std::unexpected("the clipboard could not be taken over");
+  last_write_ = std::move(fetched);
+  return {};
+}
+
+std::optional<std::chrono::steady_clock::time_point> SelectionClipboard::wait_for_fetch(
+    std::chrono::milliseconds timeout) {
+  if (!last_write_) return std::nullopt;
+  return last_write_->wait(timeout);
+}
+
+}  // namespace sonorix::platform::gtk
+
+namespace sonorix::platform {
+
+std::unique_ptr<Clipboard> make_clipboard() { return std::make_unique<gtk::SelectionClipboard>(); }
+
+}  // namespace sonorix::platform

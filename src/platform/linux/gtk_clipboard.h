@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/clipboard.h"
+
+namespace sonorix::platform::gtk {
+
+// Learns when another program fetched the text that the clipboard owner serves.
+class FetchSignal {
+ public:
+  void notify();
+  std::optional<std::chrono::steady_clock::time_point> wait(std::chrono::milliseconds timeout);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable fetched_;
+  std::optional<std::chrono::steady_clock::time_point> first_fetch_;
+};
+
+// The CLIPBOARD selection through GTK. Every GTK call happens on the main thread: the calling
+// thread posts it there and waits, for a bounded time.
+class SelectionClipboard final : public Clipboard {
+ public:
+  std::expected<std::string, std::string> read_text() override;
+  std::expected<void, std::string> write_text(std::string_view text,
+                                              ClipboardRetention retention) override;
+  std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
+      std::chrono::milliseconds timeout) override;
+
+ private:
+  std::shared_ptr<FetchSignal> last_write_;
+};
+
+// How long the calling thread waits for the main thread, and for the program that owns the
+// clipboard to hand over its content.
+inline constexpr std::chrono::milliseconds kMainThreadWait{2000};
+inline constexpr std::chrono::milliseconds kReadWait{1000};
+
+}  // namespace sonorix::platform::gtk
