@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "audio/audio_errors.h"
 #include "shell/key_bindings.h"
 #include "shell/key_handler.h"
 #include "shell/tray_menu.h"
@@ -17,10 +18,14 @@ bool recording_now(const audio::AppAudioState& state) {
 
 }  // namespace
 
-Shell::Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, bool recording)
-    : hotkeys_(std::move(hotkeys)), cancel_key_held_(recording) {}
+Shell::Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, audio::AppAudioState audio_state,
+             bool recording)
+    : hotkeys_(std::move(hotkeys)),
+      audio_state_(std::move(audio_state)),
+      cancel_key_held_(recording) {}
 
 Shell::~Shell() {
+  if (audio_state_) audio::set_recording_observer(audio_state_, {});
   tray_.reset();
   hotkeys_.reset();
 }
@@ -54,7 +59,11 @@ std::expected<std::unique_ptr<Shell>, std::string> build_shell(SetupContext& con
     return std::unexpected(held.error());
   const bool recording = recording_now(context.audio_state);
   if (!recording) (*hotkeys)->unregister_binding(kCancelKey);
-  auto shell = std::make_unique<Shell>(std::move(*hotkeys), recording);
+  auto shell = std::make_unique<Shell>(std::move(*hotkeys), context.audio_state, recording);
+  if (context.audio_state &&
+      !audio::set_recording_observer(
+          context.audio_state, [raw = shell.get()](bool now) { raw->recording_changed(now); }))
+    return std::unexpected(std::string(audio::errors::kAudioStateLock));
 
   platform::TrayIconSpec tray;
   tray.icon_png = context.icon_png;

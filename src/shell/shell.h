@@ -25,16 +25,18 @@ struct SetupContext {
 };
 
 // The running global keys and tray icon. They stay active exactly as long as this object lives:
-// the host keeps it until the event loop has ended.
+// the host keeps it until the event loop has ended. While it lives it is the recording observer
+// of the audio state, so Escape is held exactly while a recording runs.
 class Shell {
  public:
-  Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, bool recording);
+  Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, audio::AppAudioState audio_state,
+        bool recording);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // Call on the main thread whenever a recording starts or stops: Escape is held system-wide
-  // only while one runs.
+  // Called on the main thread whenever a recording starts or stops: Escape is held
+  // system-wide only while one runs.
   void recording_changed(bool recording);
 
   void set_tray(std::unique_ptr<platform::TrayIcon> tray) { tray_ = std::move(tray); }
@@ -42,6 +44,7 @@ class Shell {
 
  private:
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
+  audio::AppAudioState audio_state_;
   std::unique_ptr<platform::TrayIcon> tray_;
   bool cancel_key_held_ = false;
 };
