@@ -1,0 +1,88 @@
+#include "host/main_window.h"
+
+namespace sonorix::host {
+namespace {
+
+GdkPixbuf* load_icon(std::span<const unsigned char> png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return nullptr;
+  GdkPixbuf* icon = nullptr;
+  if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon != nullptr) g_object_ref(icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return icon;
+}
+
+void make_transparent(GtkWidget* window) {
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
+  gtk_widget_set_app_paintable(window, TRUE);
+}
+
+WebKitWebView* create_view(const MainWindowOptions& options) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                            "user-content-manager", content, "website-policies",
+                                            policies, "is-controlled-by-automation",
+                                            options.automation, nullptr));
+  g_object_unref(policies);
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, options.automation);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (options.automation) {
+    WebKitUserScript* marker = webkit_user_script_new(
+        "window.__SONORIX_AUTOMATION__ = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, marker);
+    webkit_user_script_unref(marker);
+  }
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+  return view;
+}
+
+}  // namespace
+
+std::expected<MainWindow, std::string> create_main_window(const core::WindowDefinition& definition,
+                                                          const MainWindowOptions& options) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
+  GtkWindow* gtk_window = GTK_WINDOW(window);
+  gtk_window_set_title(gtk_window, definition.title);
+  gtk_window_set_default_size(gtk_window, definition.width, definition.height);
+  gtk_window_set_decorated(gtk_window, definition.decorated);
+  gtk_window_set_resizable(gtk_window, definition.resizable);
+  gtk_window_set_keep_above(gtk_window, definition.always_on_top);
+  if (definition.transparent) make_transparent(window);
+  if (GdkPixbuf* icon = load_icon(options.icon_png)) {
+    gtk_window_set_icon(gtk_window, icon);
+    g_object_unref(icon);
+  }
+
+  WebKitWebView* view = create_view(options);
+  // A window the user cannot resize takes its size from its content.
+  gtk_widget_set_size_request(GTK_WIDGET(view), definition.width, definition.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  const std::string url = std::string(core::kAppOrigin) + definition.page;
+  webkit_web_view_load_uri(view, url.c_str());
+  if (definition.visible) {
+    gtk_widget_show_all(window);
+    if (definition.focused) gtk_window_present(gtk_window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(view));
+  }
+  return MainWindow{gtk_window, view, webkit_web_view_get_user_content_manager(view)};
+}
+
+}  // namespace sonorix::host

@@ -1,0 +1,51 @@
+#include "host/scheme_handler.h"
+
+#include <string>
+
+#include "core/app_config.h"
+
+namespace sonorix::host {
+namespace {
+
+void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* assets = static_cast<const AssetCatalog*>(user_data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const std::string origin = std::string(core::kAppOrigin) + "/";
+  auto asset = std::string_view(uri).starts_with(origin) ? assets->find(path) : std::nullopt;
+  if (!asset) {
+    finish_not_found(request, path);
+    return;
+  }
+  auto* body = new std::string(std::move(asset->body));
+  const auto size = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const AssetCatalog& assets) {
+  webkit_web_context_register_uri_scheme(context, core::kAppScheme, serve,
+                                         const_cast<AssetCatalog*>(&assets), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, core::kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, core::kAppScheme);
+}
+
+}  // namespace sonorix::host

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string_view>
+
+#include "core/command_result.h"
+
+namespace sonorix::host {
+
+// The host's own window operations that the page may call ("set_size", "center", queries...).
+// Sizes and positions the page sends or reads are physical pixels.
+class WindowOperations {
+ public:
+  explicit WindowOperations(GtkWindow* window, GtkWidget* content);
+
+  core::CommandResult call(std::string_view operation, const Json& args);
+
+ private:
+  core::CommandResult set_size(const Json& args);
+  core::CommandResult center();
+  core::CommandResult set_resizable(const Json& args);
+  core::CommandResult start_dragging();
+  core::CommandResult show();
+  core::CommandResult set_focus();
+  core::CommandResult monitor_info(GdkMonitor* monitor) const;
+  GdkMonitor* current_monitor() const;
+  int scale() const;
+  void apply_size();
+
+  GtkWindow* window_;  // weak: cleared when the window is destroyed
+  GtkWidget* content_;
+  int width_;  // logical size last asked for
+  int height_;
+};
+
+}  // namespace sonorix::host
