@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/command_result.h"
+#include "core/json.h"
+
+namespace sonorix::host {
+
+// Start at login through an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<product>.desktop,
+// that starts this program's own executable without arguments.
+//
+// Operations: "enable" -> null, "disable" -> null (nothing to do when there is no entry),
+// "is_enabled" -> bool (the entry exists, starts this executable, and is not hidden or switched
+// off).
+class Autostart {
+ public:
+  explicit Autostart(std::string product_name, std::filesystem::path executable = own_executable(),
+                     std::filesystem::path config_home = default_config_home());
+
+  core::CommandResult handle(std::string_view op, const Json& args);
+
+  std::expected<void, std::string> enable() const;
+  std::expected<void, std::string> disable() const;
+  bool is_enabled() const;
+
+  std::filesystem::path entry_path() const;
+
+  // The running program, from /proc/self/exe; empty when it cannot be read.
+  static std::filesystem::path own_executable();
+  static std::filesystem::path default_config_home();
+
+ private:
+  std::string product_name_;
+  std::filesystem::path executable_;
+  std::filesystem::path config_home_;
+};
+
+}  // namespace sonorix::host
