@@ -1,0 +1,384 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, disposeControllers, FAKE_KEY, settle, setupController } from "../test/helpers";
+import { INJECTION_NOTE } from "./DictationController";
+
+let log: ReturnType<typeof vi.spyOn>;
+let errors: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date("2026-12-15T10:00:00Z"));
+  log = vi.spyOn(console, "log").mockImplementation(() => {});
+  errors = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  disposeControllers();
+  expect(JSON.stringify([...log.mock.calls, ...errors.mock.calls])).not.toContain(FAKE_KEY);
+  vi.useRealTimers();
+});
+
+type Env = Awaited<ReturnType<typeof setupController>>;
+
+async function press(env: Env, event = "hotkey-pressed") {
+  env.bridge.emit(event);
+  await settle();
+}
+
+/** Hotkey, `seconds` of recording, hotkey again, and the cycle runs to its end. */
+async function dictate(env: Env, seconds = 7) {
+  await press(env);
+  await vi.advanceTimersByTimeAsync(seconds * 1000);
+  await press(env);
+  await settle();
+}
+
+describe("DictationController cycle", () => {
+  it("records, transcribes, cleans up and delivers, in order, with both cues", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    env.bridge.on("process_audio", () => "hello comma world period");
+    await press(env);
+    expect(env.controller.getState()).toMatchObject({ recording: true, visible: true });
+    await vi.advanceTimersByTimeAsync(7000);
+    expect(env.controller.getState().elapsedSeconds).toBe(7);
+    await press(env);
+    await settle();
+
+    expect(env.bridge.coreCommands()).toEqual([
+      "show_overlay_no_focus",
+      "start_recording",
+      "stop_recording",
+      "process_audio",
+      "set_overlay_topmost",
+      "inject_text",
+    ]);
+    expect(env.bridge.argsOf("start_recording")).toEqual([{ deviceId: null }]);
+    expect(env.bridge.argsOf("process_audio")).toEqual([
+      { apiKey: FAKE_KEY, language: "en", provider: "groq", sttModel: "whisper-large-v3-turbo" },
+    ]);
+    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: false }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "hello, world." }]);
+    expect(env.played).toEqual([
+      { sound: "start", volume: 0.5, afterCalls: ["show_overlay_no_focus", "start_recording"] },
+      { sound: "stop", volume: 0.5, afterCalls: ["show_overlay_no_focus", "start_recording"] },
+    ]);
+    expect(env.controller.getState()).toMatchObject({
+      recording: false,
+      processing: false,
+      elapsedSeconds: 0,
+      displayText: "hello, world.",
+      lastOutput: "hello, world.",
+      error: null,
+    });
+    const history = env.bridge.disk.get("settings.json")?.history;
+    expect(history).toEqual([
+      {
+        text: "hello, world.",
+        timestamp: Date.parse("2026-12-15T10:00:07Z"),
+        duration: 7,
+        wasPolished: false,
+        id: expect.stringMatching(
+          /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+        ),
+      },
+    ]);
+    expect(log).toHaveBeenCalledWith("[DEBUG] Hotkey pressed. API Key:", "Present");
+  });
+
+  it("polishes with the stream shown once, also after a failed polish", async () => {
+    const env = await setupController({
+      stored: { polishEnabled: true, polishIntensity: 0, language: "", apiProvider: "groq" },
+    });
+    env.bridge.on("process_audio", () => "raw text");
+    env.bridge.on("polish_text", () => {
+      env.bridge.emit("polish-event", "Half ");
+      throw "API Error: upstream failure";
+    });
+    await dictate(env);
+    expect(env.controller.getState()).toMatchObject({
+      displayText: "",
+      error: { message: "Something went wrong. Please try again.", canRetry: true },
+    });
+    expect(env.bridge.coreCommands()).not.toContain("inject_text");
+
+    env.bridge.calls.length = 0;
+    const shown: string[] = [];
+    env.controller.subscribe(() => shown.push(env.controller.getState().displayText));
+    env.bridge.on("polish_text", () => {
+      env.bridge.emit("polish-event", "Polished ");
+      env.bridge.emit("polish-event", "text.");
+      return "Polished text.";
+    });
+    await dictate(env);
+    expect(env.bridge.argsOf("polish_text")).toEqual([
+      {
+        text: "raw text",
+        apiKey: FAKE_KEY,
+        language: "",
+        provider: "groq",
+        preset: "Default (Balanced)",
+        intensity: 0,
+      },
+    ]);
+    expect(shown).toContain("raw text");
+    expect(env.controller.getState().displayText).toBe("Polished text.");
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "Polished text." }]);
+    env.bridge.emit("polish-event", "late");
+    expect(env.controller.getState().displayText).toBe("Polished text.");
+  });
+
+  it("cancels on Escape: only stop_recording and set_overlay_topmost, no cue", async () => {
+    const env = await setupController();
+    await press(env);
+    await vi.advanceTimersByTimeAsync(3000);
+    env.bridge.calls.length = 0;
+    await press(env, "escape-pressed");
+    expect(env.bridge.coreCommands()).toEqual(["stop_recording", "set_overlay_topmost"]);
+    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: false }]);
+    expect(env.sounds.playStopSound).not.toHaveBeenCalled();
+    expect(env.controller.getState()).toMatchObject({
+      recording: false,
+      processing: false,
+      elapsedSeconds: 0,
+    });
+    await press(env, "escape-pressed"); // nothing records: ignored
+    expect(env.bridge.coreCommands()).toHaveLength(2);
+  });
+
+  it("ignores the hotkey while processing", async () => {
+    const env = await setupController();
+    const transcript = deferred<string>();
+    env.bridge.on("process_audio", () => transcript.promise);
+    await press(env);
+    await vi.advanceTimersByTimeAsync(2000);
+    await press(env);
+    const before = env.bridge.coreCommands();
+    await press(env);
+    await press(env, "escape-pressed");
+    expect(env.bridge.coreCommands()).toEqual(before);
+    expect(env.controller.getState().processing).toBe(true);
+    transcript.resolve("done");
+    await settle();
+    expect(env.controller.getState()).toMatchObject({ processing: false, lastOutput: "done" });
+  });
+
+  it("stops by itself at maxDuration, and at once when maxDuration drops below the time", async () => {
+    const env = await setupController({ stored: { maxDuration: 30 } });
+    env.bridge.on("process_audio", () => "text");
+    await press(env);
+    await vi.advanceTimersByTimeAsync(29_900);
+    expect(env.controller.getState().recording).toBe(true);
+    await vi.advanceTimersByTimeAsync(100);
+    await settle();
+    expect(env.bridge.coreCommands()).toContain("process_audio");
+    expect(env.sounds.playStopSound).toHaveBeenCalledOnce();
+
+    await env.settings.setSetting("maxDuration", 300);
+    await press(env);
+    await vi.advanceTimersByTimeAsync(45_000);
+    expect(env.controller.getState().recording).toBe(true);
+    await env.settings.setSetting("maxDuration", 30);
+    await settle();
+    expect(env.controller.getState().recording).toBe(false);
+    expect(env.bridge.argsOf("process_audio")).toHaveLength(2);
+  });
+
+  it("without a key shows 'API key required', then opens the settings on the API tab", async () => {
+    const env = await setupController({ keys: {} });
+    await press(env);
+    expect(env.bridge.coreCommands()).toEqual(["show_overlay_no_focus"]);
+    expect(env.controller.getState()).toMatchObject({
+      error: { message: "API key required", canRetry: false },
+      settingsOpen: false,
+    });
+    await vi.advanceTimersByTimeAsync(800);
+    expect(env.controller.getState()).toMatchObject({
+      error: null,
+      settingsOpen: true,
+      settingsInitialTab: "api",
+    });
+    env.controller.closeSettings();
+    await env.controller.toggleRecording(); // the record button
+    expect(env.controller.getState()).toMatchObject({
+      settingsOpen: true,
+      settingsInitialTab: null,
+    });
+  });
+
+  it("a failed start stays idle, lowers the band and plays nothing", async () => {
+    const env = await setupController();
+    env.bridge.on("start_recording", () => {
+      throw "No input device available";
+    });
+    await press(env);
+    expect(env.bridge.coreCommands()).toEqual([
+      "show_overlay_no_focus",
+      "start_recording",
+      "set_overlay_topmost",
+    ]);
+    expect(env.controller.getState().recording).toBe(false);
+    expect(env.sounds.playStartSound).not.toHaveBeenCalled();
+    expect(errors).toHaveBeenCalledWith("Failed to start recording:", "No input device available");
+  });
+});
+
+describe("DictationController errors", () => {
+  it.each([
+    [
+      'API Error: {"error":{"message":"Invalid API Key","code":"invalid_api_key"}}',
+      "Invalid API key. Please check your settings.",
+      false,
+    ],
+    [
+      "Request failed: network error: Connection refused",
+      "Can't connect to internet. Check your connection.",
+      true,
+    ],
+    ["No audio recorded", "No speech detected. Try speaking louder.", false],
+    [
+      `API Error: Incorrect API key provided: ${FAKE_KEY}`,
+      "Invalid API key. Please check your settings.",
+      false,
+    ],
+  ])("%s → %s", async (failure, message, canRetry) => {
+    const env = await setupController();
+    env.bridge.on("process_audio", () => {
+      throw failure;
+    });
+    await dictate(env);
+    expect(env.controller.getState()).toMatchObject({
+      error: { message, canRetry },
+      displayText: "",
+      processing: false,
+      elapsedSeconds: 0,
+    });
+    expect(errors).toHaveBeenCalledWith("Transcription failed:", expect.any(String));
+  });
+
+  it("counts a rate limit down from 20 s, then offers Retry, which records afresh", async () => {
+    const env = await setupController();
+    env.bridge.on("process_audio", () => {
+      throw 'API Error: {"error":{"message":"Rate limit reached for model `whisper-large-v3-turbo`","code":"rate_limit_exceeded"}}';
+    });
+    await dictate(env);
+    const error = () => env.controller.getState().error;
+    expect(error()).toEqual({
+      message: "Rate limited. Please wait a moment.",
+      canRetry: false,
+      retryAfter: 20,
+    });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(error()?.retryAfter).toBe(17);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(error()?.retryAfter).toBe(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(error()).toEqual({ message: "Ready to retry", canRetry: true });
+
+    env.bridge.calls.length = 0;
+    await env.controller.retry();
+    expect(env.bridge.coreCommands()).toEqual(["set_overlay_topmost", "start_recording"]);
+    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: true }]);
+    expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
+  });
+
+  it("stops the countdown once its error is gone", async () => {
+    const env = await setupController();
+    env.bridge.on("process_audio", () => {
+      throw "429";
+    });
+    await dictate(env);
+    await vi.advanceTimersByTimeAsync(5000);
+    await press(env); // a new recording clears the error
+    expect(env.controller.getState().error).toBeNull();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(env.controller.getState().error).toBeNull();
+  });
+});
+
+describe("DictationController delivery", () => {
+  it.each([
+    [false, ["fallback"]],
+    [true, ["auto-copy"]],
+  ])(
+    "injection fails with autoCopy %s: notice, clipboard once, lastOutput kept",
+    async (autoCopy) => {
+      const env = await setupController({ stored: { autoCopy, keepHistory: true } });
+      env.bridge.on("process_audio", () => "text one");
+      env.bridge.on("inject_text", () => {
+        throw "Failed to type text: no display";
+      });
+      await dictate(env);
+      expect(env.clipboard).toEqual(["text one"]);
+      expect(env.controller.getState()).toMatchObject({
+        injectionNote: INJECTION_NOTE,
+        copyStatus: "copied",
+        lastOutput: "",
+        error: null,
+      });
+      expect(errors).toHaveBeenCalledWith(
+        "[CRITICAL] Injection failed:",
+        "Failed to type text: no display",
+      );
+      const history = env.bridge.disk.get("settings.json")?.history as { text: string }[];
+      expect(history.map((r) => r.text)).toEqual(["text one"]);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(env.controller.getState()).toMatchObject({
+        copyStatus: "idle",
+        injectionNote: INJECTION_NOTE,
+      });
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(env.controller.getState().injectionNote).toBeNull();
+    },
+  );
+
+  it("copies the shown text, then hides the window a second later", async () => {
+    const env = await setupController();
+    env.bridge.on("process_audio", () => "shown");
+    await dictate(env);
+    env.bridge.calls.length = 0;
+    await env.controller.copyDisplayedText();
+    expect(env.clipboard).toEqual(["shown"]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(env.bridge.names()).toEqual(["plugin:window|hide"]);
+    expect(env.controller.getState()).toMatchObject({ visible: false, copyStatus: "copied" });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(env.controller.getState().copyStatus).toBe("idle");
+    await press(env, "open-history");
+    expect(env.bridge.names()).toEqual([
+      "plugin:window|hide",
+      "plugin:window|show",
+      "plugin:window|set_focus",
+    ]);
+    expect(env.controller.getState()).toMatchObject({ visible: true, historyOpen: true });
+  });
+});
+
+describe("DictationController events", () => {
+  it("scales the level, toggles polish and opens the settings from the tray", async () => {
+    const env = await setupController();
+    env.bridge.emit("audio-level", 0.1);
+    expect(env.controller.getState().level).toBeCloseTo(0.5);
+    env.bridge.emit("audio-level", 0.4);
+    expect(env.controller.getState().level).toBe(1);
+
+    await press(env, "toggle-polish");
+    expect(env.settings.getState().polishEnabled).toBe(true);
+    expect(env.bridge.disk.get("settings.json")?.polishEnabled).toBe(true);
+
+    await press(env, "open-settings");
+    expect(env.bridge.names((c) => c.startsWith("plugin:window"))).toEqual([
+      "plugin:window|show",
+      "plugin:window|set_focus",
+    ]);
+    expect(env.controller.getState()).toMatchObject({ settingsOpen: true, visible: true });
+  });
+
+  it("drops every subscription when disposed", async () => {
+    const env = await setupController();
+    env.controller.dispose();
+    await press(env);
+    env.bridge.emit("audio-level", 0.2);
+    expect(env.bridge.calls).toEqual([]);
+    expect(env.controller.getState().level).toBe(0);
+  });
+});

@@ -1,0 +1,198 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DictationController } from "../dictation/DictationController";
+import { SettingsModel } from "../settings";
+import { SettingsFile } from "../settings/settingsFile";
+import { FakeBridge } from "../test/fakeBridge";
+import { FAKE_KEY, settle } from "../test/helpers";
+import { RootView } from "./RootView";
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => vi.useRealTimers());
+
+function mount(stored: Record<string, unknown>, keys: Record<string, string> = { groq: FAKE_KEY }) {
+  const bridge = new FakeBridge();
+  bridge.seed("settings.json", stored);
+  bridge.on("get_provider_api_key", ({ name }) => keys[name as string] ?? null);
+  const settings = new SettingsModel(new SettingsFile());
+  const sounds = { playStartSound: vi.fn(), playStopSound: vi.fn() };
+  const controller = new DictationController({
+    settings,
+    sounds,
+    writeClipboard: async () => {},
+    addHistory: async () => {},
+  });
+  const view = render(<RootView settings={settings} controller={controller} />);
+  return { bridge, settings, controller, view };
+}
+
+const windowCalls = (bridge: FakeBridge) =>
+  bridge.calls
+    .filter((c) => c.cmd.startsWith("plugin:window"))
+    .map((c) => [c.cmd.slice(14), c.args]);
+
+async function step(ms = 0) {
+  await act(async () => {
+    await settle();
+    if (ms) await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+describe("RootView window size", () => {
+  it("keeps the overlay size while loading, then centres 550×600 for the onboarding", async () => {
+    const { bridge, view } = mount({});
+    expect(screen.getByRole("button", { name: "Start recording" })).toBeDisabled();
+    await step();
+    expect(windowCalls(bridge)).toEqual([
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 400, height: 95 }],
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 550, height: 600 }],
+      ["center", {}],
+    ]);
+    expect(screen.queryByTestId("overlay-bar")).toBeNull();
+    view.unmount();
+  });
+
+  it("opens the settings at 700×550 centred and returns to 400×95 where it stands", async () => {
+    const settingsWindow = vi.fn(() => <p>settings view</p>);
+    const bridge = new FakeBridge();
+    bridge.seed("settings.json", { hasCompletedOnboarding: true });
+    const settings = new SettingsModel(new SettingsFile());
+    const controller = new DictationController({
+      settings,
+      sounds: { playStartSound() {}, playStopSound() {} },
+    });
+    render(
+      <RootView
+        settings={settings}
+        controller={controller}
+        renderSettingsWindow={settingsWindow}
+      />,
+    );
+    await step();
+    expect(screen.getByText("Ready")).toBeInTheDocument();
+    bridge.calls.length = 0;
+
+    fireEvent.click(screen.getByRole("button", { name: "Settings" }));
+    await step();
+    expect(windowCalls(bridge)).toEqual([
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 700, height: 550 }],
+      ["center", {}],
+    ]);
+    expect(screen.queryByTestId("overlay-bar")).toBeNull();
+    expect(screen.getByText("settings view")).toBeInTheDocument();
+    expect(settingsWindow).toHaveBeenLastCalledWith(
+      expect.objectContaining({ isOpen: true, initialTab: null }),
+    );
+
+    bridge.calls.length = 0;
+    act(() => controller.closeSettings());
+    await step();
+    expect(windowCalls(bridge)).toEqual([
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 400, height: 95 }],
+    ]);
+    expect(screen.getByText("Ready")).toBeInTheDocument();
+    controller.dispose();
+  });
+});
+
+describe("RootView overlay", () => {
+  it("shows recording with timer and cancel, processing, the text, and Paste Failed", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true });
+    await step();
+    expect(screen.getByText("Ready")).toBeInTheDocument();
+    expect(screen.getByTestId("status-dot")).toHaveClass("bg-blue-500");
+    expect(screen.getAllByTestId("level-bar")).toHaveLength(24);
+
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(7000);
+    expect(screen.getByText("Recording...")).toBeInTheDocument();
+    expect(screen.getByTestId("timer")).toHaveTextContent("00:07");
+    expect(screen.getByTestId("status-dot")).toHaveClass("bg-red-500");
+    expect(screen.getByTitle("Cancel (ESC)")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Stop recording" })).toBeEnabled();
+
+    let finish: (text: string) => void = () => {};
+    bridge.on("process_audio", () => new Promise<string>((resolve) => (finish = resolve)));
+    bridge.on("inject_text", () => {
+      throw "Failed to type text: no focus";
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Stop recording" }));
+    await step();
+    expect(screen.getByText("Processing")).toBeInTheDocument();
+    expect(screen.getByTestId("processing-sweep")).toBeInTheDocument();
+    expect(screen.getByTestId("status-dot")).toHaveClass("bg-purple-500");
+    expect(screen.getByRole("button", { name: "Processing" })).toBeDisabled();
+    expect(screen.queryByTitle("Cancel (ESC)")).toBeNull();
+
+    await act(async () => finish("hello comma world period"));
+    await step();
+    expect(screen.getByText("hello, world.")).toBeInTheDocument();
+    expect(screen.getByText("Paste Failed")).toBeInTheDocument();
+    expect(
+      screen.getByText("Could not type text. Copied to clipboard instead."),
+    ).toBeInTheDocument();
+    await step(3000);
+    expect(screen.queryByText("Paste Failed")).toBeNull();
+    controller.dispose();
+  });
+
+  it("shows the rate-limit badge counting down, then Retry", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true });
+    await step();
+    bridge.on("process_audio", () => {
+      throw "API Error: Rate limit reached for model";
+    });
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(2000);
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(3000);
+    expect(screen.getByText("Rate limited. Please wait a moment.")).toBeInTheDocument();
+    expect(screen.getByText("17s")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Retry" })).toBeNull();
+    await step(17_000);
+    expect(screen.getByText("Ready to retry")).toBeInTheDocument();
+    bridge.calls.length = 0;
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await step();
+    expect(bridge.coreCommands()).toEqual(["set_overlay_topmost", "start_recording"]);
+    expect(screen.getByText("Recording...")).toBeInTheDocument();
+    controller.dispose();
+  });
+
+  it("moves the window when pressed on the bar but not on a button", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true });
+    await step();
+    bridge.calls.length = 0;
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Settings" }));
+    fireEvent.mouseDown(screen.getByText("Ready"));
+    await step();
+    expect(bridge.names()).toEqual(["plugin:window|start_dragging"]);
+    controller.dispose();
+  });
+
+  it("draws nothing after the shown text was copied and the window hidden", async () => {
+    const { bridge, controller, view } = mount({ hasCompletedOnboarding: true });
+    await step();
+    bridge.on("process_audio", () => "copy this");
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(1500);
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step();
+    fireEvent.click(screen.getByRole("button", { name: "Copy text" }));
+    await step(1000);
+    expect(view.container).toBeEmptyDOMElement();
+    await act(async () => bridge.emit("open-history"));
+    await step();
+    expect(screen.getByRole("complementary", { name: "History" })).toBeInTheDocument();
+    expect(screen.getByText("copy this")).toBeInTheDocument();
+    controller.dispose();
+  });
+});

@@ -1,0 +1,242 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { addHistoryRecord } from "../history/historyStore";
+import { FakeBridge } from "../test/fakeBridge";
+import { FAKE_KEY, setupSettings } from "../test/helpers";
+import { SettingsModel } from "./SettingsModel";
+import { DEFAULT_SETTINGS } from "./settingsDefaults";
+import { SettingsFile } from "./settingsFile";
+
+let log: ReturnType<typeof vi.spyOn>;
+let errors: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  log = vi.spyOn(console, "log").mockImplementation(() => {});
+  errors = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  const everything = JSON.stringify([...log.mock.calls, ...errors.mock.calls]);
+  expect(everything).not.toContain(FAKE_KEY);
+});
+
+describe("SettingsModel load", () => {
+  it("starts with the defaults, no keys and isLoading", () => {
+    new FakeBridge();
+    const state = new SettingsModel(new SettingsFile()).getState();
+    expect(state).toMatchObject({ ...DEFAULT_SETTINGS, apiKey: null, isLoading: true });
+  });
+
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ["empty file", {}, { ...DEFAULT_SETTINGS }],
+    ["empty language stays empty", { language: "" }, { language: "" }],
+    ["missing language", { language: null }, { language: "en" }],
+    ["stored language", { language: "de" }, { language: "de" }],
+    ["intensity 0 stays", { polishIntensity: 0 }, { polishIntensity: 0 }],
+    ["missing intensity", {}, { polishIntensity: 50 }],
+    ["maxDuration 0", { maxDuration: 0 }, { maxDuration: 300 }],
+    ["maxDuration stored", { maxDuration: 90 }, { maxDuration: 90 }],
+    ["feedback missing", {}, { audioFeedbackEnabled: true }],
+    ["feedback false", { audioFeedbackEnabled: false }, { audioFeedbackEnabled: false }],
+    ["feedback not exactly false", { audioFeedbackEnabled: 0 }, { audioFeedbackEnabled: true }],
+    ["volume 0 stays", { audioFeedbackVolume: 0 }, { audioFeedbackVolume: 0 }],
+    ["volume missing", {}, { audioFeedbackVolume: 0.5 }],
+    ["volume above 1 stays", { audioFeedbackVolume: 1.5 }, { audioFeedbackVolume: 1.5 }],
+    [
+      "empty texts take defaults",
+      { apiProvider: "", sttModel: "", polishPreset: "", hotkey: "", theme: "", audioDevice: "" },
+      {
+        apiProvider: "groq",
+        sttModel: "whisper-large-v3-turbo",
+        polishPreset: "Default (Balanced)",
+        hotkey: "Ctrl+Space",
+        theme: "dark",
+        audioDevice: "default",
+      },
+    ],
+    [
+      "flags as stored",
+      {
+        polishEnabled: true,
+        autoCopy: true,
+        keepHistory: true,
+        startOnBoot: true,
+        hasCompletedOnboarding: true,
+      },
+      {
+        polishEnabled: true,
+        autoCopy: true,
+        keepHistory: true,
+        startOnBoot: true,
+        hasCompletedOnboarding: true,
+      },
+    ],
+    [
+      "stored texts",
+      { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
+      { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
+    ],
+  ])("%s", async (_name, stored, expected) => {
+    const { settings } = await setupSettings({ stored });
+    expect(settings.getState()).toMatchObject({ ...expected, isLoading: false });
+  });
+
+  it("reads the sixteen settings in order, then the three keys, and logs ticks only", async () => {
+    const { bridge, settings } = await setupSettings({ keys: { groq: FAKE_KEY } });
+    const gets = bridge.argsOf("plugin:store|get").map((a) => a.key);
+    expect(gets).toEqual([
+      "hotkey",
+      "language",
+      "theme",
+      "polishEnabled",
+      "audioDevice",
+      "polishPreset",
+      "polishIntensity",
+      "maxDuration",
+      "startOnBoot",
+      "keepHistory",
+      "autoCopy",
+      "apiProvider",
+      "sttModel",
+      "audioFeedbackEnabled",
+      "audioFeedbackVolume",
+      "hasCompletedOnboarding",
+    ]);
+    expect(bridge.argsOf("get_provider_api_key")).toEqual([
+      { name: "groq" },
+      { name: "openai" },
+      { name: "custom" },
+    ]);
+    expect(log).toHaveBeenCalledWith(
+      "[DEBUG] Loaded provider keys from keyring: groq:✓ openai:✗ custom:✗",
+    );
+    expect(settings.getState().groqApiKey).toBe(FAKE_KEY);
+  });
+
+  it("keeps every default when a key lookup fails, and ends loading", async () => {
+    const bridge = new FakeBridge();
+    bridge.seed("settings.json", { language: "de", hasCompletedOnboarding: true });
+    bridge.on("get_provider_api_key", ({ name }) => {
+      if (name === "openai") throw "The name org.freedesktop.secrets was not provided";
+      return FAKE_KEY;
+    });
+    const settings = new SettingsModel(new SettingsFile());
+    await settings.loadSettings();
+    expect(settings.getState()).toMatchObject({
+      ...DEFAULT_SETTINGS,
+      groqApiKey: null,
+      apiKey: null,
+      isLoading: false,
+    });
+    expect(errors).toHaveBeenCalledWith(
+      "Failed to load settings:",
+      "The name org.freedesktop.secrets was not provided",
+    );
+  });
+});
+
+describe("active key", () => {
+  it.each<[string, SetupKeys, string | null]>([
+    ["groq", { groq: "g-key", openai: "o-key" }, "g-key"],
+    ["openai", { groq: "g-key", openai: "o-key" }, "o-key"],
+    ["openai", { groq: "g-key" }, null],
+    ["custom", { custom: "c-key" }, "c-key"],
+    ["azure", { groq: "g-key" }, null],
+  ])("provider %s with keys %j → %s", async (apiProvider, keys, expected) => {
+    const { settings } = await setupSettings({ stored: { apiProvider }, keys });
+    expect(settings.getState().apiKey).toBe(expected);
+    expect(settings.getActiveApiKey()).toBe(expected);
+  });
+
+  it("follows a provider change at once and a saved provider key", async () => {
+    const { settings, bridge } = await setupSettings({ keys: { groq: "g-key" } });
+    await settings.setSetting("apiProvider", "openai");
+    expect(settings.getState().apiKey).toBeNull();
+    await settings.setProviderApiKey("openai", "o-key");
+    expect(bridge.argsOf("set_provider_api_key")).toEqual([{ name: "openai", key: "o-key" }]);
+    expect(settings.getState()).toMatchObject({ apiKey: "o-key", openaiApiKey: "o-key" });
+    await settings.setSetting("apiProvider", "groq");
+    expect(settings.getActiveApiKey()).toBe("g-key");
+    await settings.setProviderApiKey("groq", "");
+    expect(bridge.argsOf("set_provider_api_key")[1]).toEqual({ name: "groq", key: "" });
+    expect(settings.getState()).toMatchObject({ apiKey: null, groqApiKey: null });
+  });
+
+  it("passes a failed key save on, unchanged fields, no key in the log", async () => {
+    const { settings, bridge } = await setupSettings({ keys: { groq: "g-key" } });
+    bridge.on("set_provider_api_key", () => {
+      throw "Cannot create an item in a locked collection";
+    });
+    await expect(settings.setProviderApiKey("groq", FAKE_KEY)).rejects.toBe(
+      "Cannot create an item in a locked collection",
+    );
+    expect(settings.getState().apiKey).toBe("g-key");
+    expect(errors).toHaveBeenCalledWith(
+      "Failed to save groq API key:",
+      "Cannot create an item in a locked collection",
+    );
+  });
+});
+
+type SetupKeys = Partial<Record<"groq" | "openai" | "custom", string>>;
+
+describe("write-through", () => {
+  it("changes the field first, then stores and saves, one save per change", async () => {
+    const { settings, bridge } = await setupSettings();
+    bridge.calls.length = 0;
+    const seen: string[] = [];
+    settings.subscribe(() =>
+      seen.push(`${settings.getState().apiProvider} after ${bridge.calls.length} calls`),
+    );
+    await settings.setSetting("apiProvider", "openai");
+    await settings.setSetting("sttModel", "whisper-1");
+    expect(seen[0]).toBe("openai after 0 calls");
+    expect(bridge.calls).toEqual([
+      {
+        cmd: "plugin:store|set",
+        args: { path: "settings.json", key: "apiProvider", value: "openai" },
+      },
+      { cmd: "plugin:store|save", args: { path: "settings.json" } },
+      {
+        cmd: "plugin:store|set",
+        args: { path: "settings.json", key: "sttModel", value: "whisper-1" },
+      },
+      { cmd: "plugin:store|save", args: { path: "settings.json" } },
+    ]);
+  });
+
+  it("history and settings saves never drop each other's members", async () => {
+    const { settings, bridge, file } = await setupSettings({
+      stored: {
+        history: [{ text: "old", timestamp: 1, duration: 2, wasPolished: false, id: "x" }],
+      },
+    });
+    await Promise.all([
+      settings.setSetting("autoCopy", true),
+      addHistoryRecord({ text: "new", timestamp: 2, duration: 3, wasPolished: true }, file),
+      settings.setKeepHistory(true),
+    ]);
+    await settings.completeOnboarding();
+    const saved = bridge.disk.get("settings.json")!;
+    expect(saved).toMatchObject({
+      autoCopy: true,
+      keepHistory: true,
+      hasCompletedOnboarding: true,
+    });
+    expect((saved.history as { text: string }[]).map((r) => r.text)).toEqual(["new", "old"]);
+    expect(Object.keys(saved)).not.toContain("apiKey");
+  });
+
+  it.each([
+    ["the store cannot be opened", "plugin:store|load", false],
+    ["the save fails", "plugin:store|save", true],
+  ])("when %s the field keeps the %s value", async (_name, failing, keepsNew) => {
+    const bridge = new FakeBridge();
+    const settings = new SettingsModel(new SettingsFile());
+    bridge.on(failing, () => {
+      throw "disk full";
+    });
+    await settings.setSetting("polishEnabled", true);
+    await settings.setStartOnBoot(true);
+    expect(settings.getState().polishEnabled).toBe(keepsNew);
+    expect(errors).toHaveBeenCalledWith("Failed to save setting polishEnabled:", "disk full");
+    expect(errors).toHaveBeenCalledWith("Failed to save startOnBoot:", "disk full");
+  });
+});
