@@ -8,12 +8,12 @@ namespace {
 class GtkNativeWindow final : public NativeWindow {
  public:
   explicit GtkNativeWindow(GtkWindow* window) : window_(GTK_WINDOW(g_object_ref(window))) {
-    destroy_handler_ =
-        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkNativeWindow::on_destroy), this);
+    g_signal_connect(window_, "unmap", G_CALLBACK(&GtkNativeWindow::on_unmap), this);
   }
 
   ~GtkNativeWindow() override {
-    g_signal_handler_disconnect(window_, destroy_handler_);
+    if (!destroyed_) g_signal_handlers_disconnect_by_data(window_, this);
     g_object_unref(window_);
   }
 
@@ -31,9 +31,6 @@ class GtkNativeWindow final : public NativeWindow {
 
   void hide() override {
     if (destroyed_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
-    // The window manager may place a re-mapped window anew: remember where it was.
-    gtk_window_get_position(window_, &x_, &y_);
-    has_position_ = true;
     gtk_widget_hide(GTK_WIDGET(window_));
   }
 
@@ -59,6 +56,14 @@ class GtkNativeWindow final : public NativeWindow {
     static_cast<GtkNativeWindow*>(self)->destroyed_ = true;
   }
 
+  // The window manager places a re-mapped window anew; remember where it was whenever it is
+  // hidden (by these operations or the host's own), so it comes back at the same place.
+  static void on_unmap(GtkWidget*, gpointer self) {
+    auto* native = static_cast<GtkNativeWindow*>(self);
+    gtk_window_get_position(native->window_, &native->x_, &native->y_);
+    native->has_position_ = true;
+  }
+
   // A request to activate must carry a timestamp the window manager trusts; tray clicks arrive
   // over D-Bus without one, so ask the X server for its current time.
   guint32 server_time() const {
@@ -69,7 +74,6 @@ class GtkNativeWindow final : public NativeWindow {
   }
 
   GtkWindow* window_;
-  gulong destroy_handler_ = 0;
   bool destroyed_ = false;
   bool has_position_ = false;
   int x_ = 0;

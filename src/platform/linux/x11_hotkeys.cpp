@@ -90,6 +90,8 @@ void X11Hotkeys::unregister_binding(const KeyBinding& binding) {
   gdk_x11_display_error_trap_push(display_);
   grab(*it, false);
   gdk_x11_display_error_trap_pop_ignored(display_);
+  // Send the release now: the next key may come before GDK flushes on its own.
+  XFlush(xdisplay_of(display_));
   grabs_.erase(it);
 }
 
