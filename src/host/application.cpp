@@ -114,7 +114,10 @@ class App final : public Application, public RunnableApplication {
     });
     bridge_.emplace(*dispatcher_, operations_, native_window_.get());
     bridge_->attach(window_.content, window_.view);
-    if (parts_->automation) attach_automation();
+    if (parts_->automation) {
+      attach_automation();
+      report_startup_milestones();
+    }
 
     if (parts_->setup) {
       auto result = parts_->setup(*this);
@@ -157,6 +160,28 @@ class App final : public Application, public RunnableApplication {
       if (op == "bundle_type") return Json();
       return core::command_error("app." + std::string(op) + " not supported");
     });
+  }
+
+  // Test builds tell the start-up benchmark when the window is shown and the page has loaded.
+  void report_startup_milestones() {
+    g_signal_connect(window_.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+                       static bool reported = false;
+                       if (!reported)
+                         std::fprintf(stderr, "startup: window-shown %lld\n",
+                                      static_cast<long long>(g_get_real_time() / 1000));
+                       reported = true;
+                       return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(window_.view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       static bool reported = false;
+                       if (event != WEBKIT_LOAD_FINISHED || reported) return;
+                       reported = true;
+                       std::fprintf(stderr, "startup: page-loaded %lld\n",
+                                    static_cast<long long>(g_get_real_time() / 1000));
+                     }),
+                     nullptr);
   }
 
   // WebDriver sessions drive the existing view instead of opening a new one.
