@@ -15,6 +15,9 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 pkg_check_modules(DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+# Local HTTP servers in tests: Debian builds cpp-httplib as a shared library.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # libxdo ships no pkg-config file.
 find_library(XDO_LIBRARY xdo REQUIRED)

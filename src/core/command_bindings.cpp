@@ -4,6 +4,7 @@
 #include "core/greet.h"
 #include "delivery/delivery_commands.h"
 #include "secrets/secrets_commands.h"
+#include "services/services_commands.h"
 
 namespace sonorix::core {
 
@@ -11,6 +12,7 @@ void bind_all_commands(CommandCatalog& catalog) {
   bind_greet_command(catalog);
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
+  services::bind_services_commands(catalog);
   audio::bind_audio_commands(catalog);
 }
 

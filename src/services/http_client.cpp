@@ -1,0 +1,201 @@
+#include "services/http_client.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "services/connection_pool.h"
+#include "services/curl_handles.h"
+
+namespace sonorix::services {
+namespace {
+
+void initialise_curl_once() {
+  static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (status != CURLE_OK || info == nullptr || (info->features & CURL_VERSION_SSL) == 0)
+    throw std::runtime_error("Failed to build HTTP client");
+}
+
+// What the libcurl callbacks of one transfer share.
+struct Transfer {
+  CURL* easy;
+  const ResponseHandler& handler;
+  bool head_received = false;
+  bool stopped_by_reader = false;
+  std::exception_ptr error;  // thrown by a handler; rethrown after the transfer
+
+  void deliver_head() {
+    head_received = true;
+    ResponseHead head;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    const char* type = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+      head.content_type = type;
+    if (handler.on_head) handler.on_head(head);
+  }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line != "\r\n" && line != "\n") return size * count;
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return size * count;  // an interim reply such as 100 Continue
+  try {
+    transfer.deliver_head();
+  } catch (...) {
+    transfer.error = std::current_exception();
+    return 0;
+  }
+  return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  try {
+    if (!transfer.head_received) transfer.deliver_head();
+    if (transfer.handler.on_data && !transfer.handler.on_data({data, size * count})) {
+      transfer.stopped_by_reader = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  } catch (...) {
+    transfer.error = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return size * count;
+}
+
+std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<FormPart>& form) {
+  CurlMime mime(curl_mime_init(easy));
+  if (!mime) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  for (const FormPart& part : form) {
+    curl_mimepart* added = curl_mime_addpart(mime.get());
+    if (added == nullptr) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    CURLcode code = curl_mime_name(added, part.name.c_str());
+    if (code == CURLE_OK) code = curl_mime_data(added, part.data.data(), part.data.size());
+    if (code == CURLE_OK && part.file_name)
+      code = curl_mime_filename(added, part.file_name->c_str());
+    if (code == CURLE_OK && part.content_type)
+      code = curl_mime_type(added, part.content_type->c_str());
+    if (code != CURLE_OK) return std::unexpected(curl_easy_strerror(code));
+  }
+  return mime;
+}
+
+CurlSlist build_headers(const HttpRequest& request) {
+  curl_slist* list = nullptr;
+  const auto add = [&list](const std::string& line) {
+    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+  };
+  add("Authorization: " + request.authorization);
+  add("Expect:");  // send the body at once instead of waiting for "100 Continue"
+  if (request.form.empty() && !request.content_type.empty())
+    add("Content-Type: " + request.content_type);
+  return CurlSlist(list);
+}
+
+std::string describe(CURLcode code, const char* detail) {
+  return (detail != nullptr && *detail != '\0') ? std::string(detail)
+                                                : std::string(curl_easy_strerror(code));
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(settings) {
+  initialise_curl_once();
+  pool_ = std::make_unique<ConnectionPool>(settings_.max_idle_per_host, settings_.idle_lifetime);
+}
+
+HttpClient::~HttpClient() = default;
+
+std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
+                                                  const ResponseHandler& handler) {
+  if (!is_valid_header_value(request.authorization)) {
+    return std::unexpected(
+        HttpFailure{HttpFailureStage::BeforeResponse,
+                    "builder error: the Authorization header value contains a control character"});
+  }
+  // Declared before the handle so that they outlive every use of it.
+  CurlSlist headers = build_headers(request);
+  CurlMime mime;
+  const std::string origin = origin_of(request.url);
+  CurlEasy easy = pool_->acquire(origin);
+  if (!easy) {
+    return std::unexpected(
+        HttpFailure{HttpFailureStage::BeforeResponse,
+                    std::string("network error: ") + curl_easy_strerror(CURLE_FAILED_INIT)});
+  }
+  CURL* handle = easy.get();
+  curl_easy_reset(handle);
+
+  if (!request.form.empty()) {
+    auto form = build_form(handle, request.form);
+    if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
+    mime = std::move(*form);
+    curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+  }
+
+  Transfer transfer{.easy = handle,
+                    .handler = handler,
+                    .head_received = false,
+                    .stopped_by_reader = false,
+                    .error = nullptr};
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
+  curl_easy_setopt(
+      handle, CURLOPT_MAXAGE_CONN,
+      static_cast<long>(std::chrono::ceil<std::chrono::seconds>(settings_.idle_lifetime).count()));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(settings_.connect_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(settings_.low_speed_time.count()));
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  if (transfer.error) std::rethrow_exception(transfer.error);
+  if (code == CURLE_OK) {
+    curl_easy_reset(handle);
+    pool_->release(origin, std::move(easy));
+    return {};
+  }
+  if (transfer.stopped_by_reader)
+    return std::unexpected(HttpFailure{HttpFailureStage::StoppedByReader, describe(code, detail)});
+  if (transfer.head_received)
+    return std::unexpected(HttpFailure{HttpFailureStage::ReadingBody, describe(code, detail)});
+  return std::unexpected(
+      HttpFailure{HttpFailureStage::BeforeResponse, "network error: " + describe(code, detail)});
+}
+
+std::size_t HttpClient::idle_connections(const std::string& url) const {
+  return pool_->idle_count(origin_of(url));
+}
+
+std::shared_ptr<HttpClient> shared_http_client() {
+  static const std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+  return client;
+}
+
+bool is_valid_header_value(std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace sonorix::services

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonorix::services {
+
+class ConnectionPool;
+
+// Transport limits of a client. The defaults are the production values: a dead connection ends
+// in an error, while a slow but moving upload is never cut off (no overall timeout).
+struct HttpClientSettings {
+  std::chrono::milliseconds connect_timeout{15'000};
+  long low_speed_limit = 1;                 // bytes per second ...
+  std::chrono::seconds low_speed_time{60};  // ... sustained this long aborts the transfer
+  std::size_t max_idle_per_host = 2;
+  std::chrono::milliseconds idle_lifetime{30'000};
+};
+
+// One part of a multipart/form-data body.
+struct FormPart {
+  std::string name;
+  std::string data;
+  std::optional<std::string> file_name;
+  std::optional<std::string> content_type;
+};
+
+// A POST with a bearer token and either a form or a raw body.
+struct HttpRequest {
+  std::string url;
+  std::string authorization;   // value of the "Authorization" header
+  std::vector<FormPart> form;  // sent as multipart/form-data when not empty
+  std::string body;
+  std::string content_type;  // of `body`
+};
+
+struct ResponseHead {
+  long status = 0;
+  std::string content_type;  // empty when the reply names none
+};
+
+// Called on the sending thread: once with the final status and headers, then with each piece of
+// the body as it arrives. Returning false from on_data stops the transfer.
+struct ResponseHandler {
+  std::function<void(const ResponseHead&)> on_head;
+  std::function<bool(std::string_view)> on_data;
+};
+
+enum class HttpFailureStage {
+  BuildingForm,     // the form builder rejected a part
+  BeforeResponse,   // request construction or transport failed before a status arrived
+  ReadingBody,      // the transfer failed after the status arrived
+  StoppedByReader,  // on_data returned false
+};
+
+struct HttpFailure {
+  HttpFailureStage stage;
+  std::string description;
+};
+
+// The process's HTTP client: safe for concurrent use; its pooled connections are shared by
+// every request.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  std::expected<void, HttpFailure> post(const HttpRequest& request, const ResponseHandler& handler);
+
+  // Idle pooled connections to the origin of `url` (scheme, host and port).
+  std::size_t idle_connections(const std::string& url) const;
+
+  const HttpClientSettings& settings() const { return settings_; }
+
+ private:
+  HttpClientSettings settings_;
+  std::unique_ptr<ConnectionPool> pool_;
+};
+
+// The one client of the process, created on the first call (concurrent first calls wait for the
+// same instance). Throws std::runtime_error("Failed to build HTTP client") when the transport
+// cannot be set up; a later call tries again.
+std::shared_ptr<HttpClient> shared_http_client();
+
+// True when `value` can be carried in a header: no byte below 0x20 except tab, and no 0x7F.
+bool is_valid_header_value(std::string_view value);
+
+}  // namespace sonorix::services

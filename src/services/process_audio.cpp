@@ -1,0 +1,31 @@
+#include "services/process_audio.h"
+
+#include "services/transcription.h"
+#include "services/upload_audio.h"
+#include "services/wav_encoding.h"
+
+namespace sonorix::services {
+
+core::CommandResult process_audio(const audio::AppAudioState& state, const ProcessAudioArgs& args,
+                                  const ProviderSetup& setup) {
+  std::optional<audio::AudioSnapshot> snapshot = audio::take_snapshot(state);
+  if (!snapshot) return core::command_error("Failed to lock audio state");
+  if (snapshot->samples.empty()) return core::command_error("No audio recorded");
+
+  const ProviderConfig config =
+      resolve_provider(setup, args.provider, args.api_key, args.stt_model);
+  std::vector<float> mono = downmix_to_mono(snapshot->samples, snapshot->channels);
+  const std::uint32_t sample_rate = snapshot->sample_rate;
+  snapshot.reset();
+  if (is_silent(mono)) return core::command_error("No speech detected in the recording");
+
+  const UploadAudio upload = fit_upload_limit(std::move(mono), sample_rate);
+  auto wav = encode_wav(upload.mono, upload.sample_rate);
+  if (!wav) return core::command_error("Failed to finalize WAV: " + wav.error());
+
+  auto text = transcribe_audio(config, std::move(*wav), args.language);
+  if (!text) return core::command_error(std::move(text.error()));
+  return Json(std::move(*text));
+}
+
+}  // namespace sonorix::services

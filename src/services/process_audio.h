@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "audio/audio_state.h"
+#include "core/command_result.h"
+#include "services/provider_table.h"
+
+namespace sonorix::services {
+
+struct ProcessAudioArgs {
+  std::string api_key;
+  std::optional<std::string> language;
+  std::optional<std::string> provider;
+  std::optional<std::string> stt_model;
+};
+
+// The body of "process_audio": copies the recording, folds it to mono, checks it holds sound,
+// writes the WAV file and returns the provider's transcript.
+core::CommandResult process_audio(const audio::AppAudioState& state, const ProcessAudioArgs& args,
+                                  const ProviderSetup& setup);
+
+}  // namespace sonorix::services

@@ -1,0 +1,45 @@
+#include "services/provider_table.h"
+
+#include "services/unicode_lower.h"
+
+namespace sonorix::services {
+namespace {
+
+struct ProviderRow {
+  const std::string* base_url;
+  const char* default_stt_model;
+  const char* chat_model;
+};
+
+ProviderRow select_row(const ProviderEndpoints& endpoints, const std::string& identifier) {
+  if (identifier == "openai") return {&endpoints.openai, "whisper-1", "gpt-4o-mini"};
+  if (identifier == "custom" || identifier == "ollama")
+    return {&endpoints.local, "whisper", "llama3"};
+  return {&endpoints.groq, "whisper-large-v3-turbo", "llama-3.1-8b-instant"};
+}
+
+}  // namespace
+
+ProviderConfig resolve_provider(const std::optional<std::string>& provider,
+                                const std::string& api_key,
+                                const std::optional<std::string>& stt_model) {
+  static const ProviderSetup compiled_in;
+  return resolve_provider(compiled_in, provider, api_key, stt_model);
+}
+
+ProviderConfig resolve_provider(const ProviderSetup& setup,
+                                const std::optional<std::string>& provider,
+                                const std::string& api_key,
+                                const std::optional<std::string>& stt_model) {
+  const std::string identifier = unicode_lower(provider.value_or("groq"));
+  const ProviderRow row = select_row(setup.endpoints, identifier);
+  return ProviderConfig{
+      .base_url = *row.base_url,
+      .api_key = api_key,
+      .stt_model = stt_model.value_or(row.default_stt_model),
+      .chat_model = row.chat_model,
+      .client = setup.client(),
+  };
+}
+
+}  // namespace sonorix::services
