@@ -5,6 +5,7 @@
 #include "delivery/delivery_commands.h"
 #include "secrets/secrets_commands.h"
 #include "services/services_commands.h"
+#include "shell/overlay_commands.h"
 
 namespace sonorix::core {
 
@@ -14,6 +15,7 @@ void bind_all_commands(CommandCatalog& catalog) {
   secrets::bind_secrets_commands(catalog);
   services::bind_services_commands(catalog);
   audio::bind_audio_commands(catalog);
+  shell::bind_shell_commands(catalog);
 }
 
 }  // namespace sonorix::core
