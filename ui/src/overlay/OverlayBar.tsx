@@ -40,7 +40,7 @@ export function OverlayBar({ state, isLoading, actions }: OverlayBarProps) {
         <CornerButtons state={state} actions={actions} />
         <span
           data-testid="status-dot"
-          className={`h-2.5 w-2.5 shrink-0 rounded-full ${dotColour} ${recording || processing ? "animate-pulse" : ""}`}
+          className={`h-2.5 w-2.5 shrink-0 rounded-full ${dotColour}`}
         />
         <CentreView state={state} onCopyText={actions.copyDisplayedText} onRetry={actions.retry} />
         <div className="flex shrink-0 items-center gap-2">
