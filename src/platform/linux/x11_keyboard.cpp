@@ -88,7 +88,7 @@ std::expected<void, std::string> X11KeyboardSynthesizer::type_text(std::string_v
       ++sent;
     }
     XSync(display_.get(), False);
-    std::this_thread::sleep_for(kKeymapSettle);
+    std::this_thread::sleep_for(kKeymapHold);
     if (sent < start) break;
   }
   spare.restore();

@@ -38,8 +38,10 @@ class X11KeyboardSynthesizer final : public KeyboardSynthesizer {
   std::vector<KeyCode> pressed_;
 };
 
-// How long other programs get to pick up a keyboard map change before keys that rely on it are
-// sent, and to read those keys before the map changes again.
-inline constexpr std::chrono::milliseconds kKeymapSettle{25};
+// Programs read a keyboard map change when they get to its notification, and translate the keys
+// that follow with the map they read then. So keys that rely on a change wait a moment after it,
+// and a lent keycode stays as it is for a while after its last key, for programs that lag behind.
+inline constexpr std::chrono::milliseconds kKeymapSettle{20};
+inline constexpr std::chrono::milliseconds kKeymapHold{100};
 
 }  // namespace sonorix::platform::x11

@@ -39,20 +39,28 @@ void SpareKeycodes::assign(std::span<const KeySym> keysyms) {
     if (wanted.size() == keycodes_.size()) break;
     wanted.push_back(keysym);
   }
-  // Keysyms already in place keep their keycode; the others take the free places.
-  std::vector<KeySym> next(keycodes_.size(), NoSymbol);
+  // Keysyms already in place keep their keycode, and a keycode keeps its keysym until another one
+  // needs the place: a program that reads the keys late still finds them as they were sent.
+  std::vector<KeySym> next = current_;
+  std::vector<bool> needed(keycodes_.size(), false);
   std::vector<KeySym> missing;
   for (KeySym keysym : wanted) {
     auto it = std::find(current_.begin(), current_.end(), keysym);
     if (it != current_.end())
-      next[it - current_.begin()] = keysym;
+      needed[it - current_.begin()] = true;
     else
       missing.push_back(keysym);
   }
-  auto place = next.begin();
+  auto free_place = [&](bool empty_only) {
+    for (std::size_t i = 0; i < next.size(); ++i)
+      if (!needed[i] && (!empty_only || next[i] == NoSymbol)) return i;
+    return next.size();
+  };
   for (KeySym keysym : missing) {
-    place = std::find(place, next.end(), NoSymbol);
-    *place = keysym;
+    std::size_t place = free_place(true);
+    if (place == next.size()) place = free_place(false);
+    next[place] = keysym;
+    needed[place] = true;
   }
   apply(next);
 }

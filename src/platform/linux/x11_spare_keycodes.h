@@ -20,7 +20,8 @@ class SpareKeycodes {
   std::size_t count() const { return keycodes_.size(); }
 
   // Maps every keysym of `keysyms` that needs a spare keycode onto one, in one batch of map
-  // changes, and waits until the server applied it. At most count() distinct keysyms.
+  // changes, and waits until the server applied it. At most count() distinct keysyms. Keycodes
+  // lent before keep their keysym unless the place is needed.
   void assign(std::span<const KeySym> keysyms);
 
   // The spare keycode that currently produces the keysym; 0 when none does.

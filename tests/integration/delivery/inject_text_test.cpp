@@ -1,0 +1,154 @@
+// "inject_text" against real X11 programs: zenity dialogs, the clipboard through xclip, and a
+// slow paste target. Runs inside the headless desktop.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <iostream>
+
+#include "core/arg_decoder.h"
+#include "core/command_catalog.h"
+#include "delivery/delivery_commands.h"
+#include "desktop_harness.h"
+#include "platform/keyboard.h"
+#include "slow_paste_target.h"
+
+namespace sonorix::delivery {
+namespace {
+
+using testing::clipboard_as;
+using testing::ClipboardHolder;
+using testing::run_program;
+using testing::while_serving_main_loop;
+using testing::ZenityDialog;
+
+class InjectTextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+  InjectTextTest() { bind_delivery_commands(catalog_); }
+
+  // Calls the command on a worker, as the task pool does, while this thread serves GTK.
+  core::CommandResult inject(const std::string& text) {
+    return while_serving_main_loop([&] { return call(text); });
+  }
+
+  core::CommandResult call(const std::string& text) {
+    const auto* command = catalog_.find("inject_text");
+    auto args = core::decode_args(*command, Json{{"text", text}});
+    core::CommandContext context;
+    return command->handler(*args, context);
+  }
+
+  std::string clipboard_text() {
+    return while_serving_main_loop([] { return clipboard_as(); });
+  }
+
+  core::CommandCatalog catalog_;
+};
+
+TEST_F(InjectTextTest, PastesIntoTheFocusedEntryAndRestoresThePreviousText) {
+  for (std::string text : {"Hello, world.", "Grüße aus Köln – ½ € 😀 日本語", ""}) {
+    ClipboardHolder previous("abc");
+    ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
+
+    EXPECT_EQ(inject(text), Json(nullptr));
+
+    EXPECT_EQ(entry.submit(), text);
+    EXPECT_EQ(clipboard_text(), "abc");
+  }
+}
+
+TEST_F(InjectTextTest, PastesLinesAndTabsIntoATextView) {
+  const std::string text = "first line\n\tindented second\nthird ✓";
+  ClipboardHolder previous("before");
+  ZenityDialog view(ZenityDialog::Kind::TextView, "Text view target");
+
+  EXPECT_EQ(inject(text), Json(nullptr));
+
+  EXPECT_EQ(view.submit(), text);
+  EXPECT_EQ(clipboard_text(), "before");
+}
+
+TEST_F(InjectTextTest, AnImageOnTheClipboardIsNotRestored) {
+  ClipboardHolder image(std::string("\x89PNG\r\n\x1a\n-not-really-an-image", 28), "image/png");
+  ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
+
+  EXPECT_EQ(inject("over the image"), Json(nullptr));
+
+  EXPECT_EQ(entry.submit(), "over the image");
+  EXPECT_EQ(clipboard_text(), "over the image");
+  const std::string targets = while_serving_main_loop([] { return clipboard_as("TARGETS"); });
+  EXPECT_EQ(targets.find("image/png"), std::string::npos);
+}
+
+TEST_F(InjectTextTest, PastesOnLayoutsWhereVSitsElsewhere) {
+  for (const char* layout : {"dvorak", "de"}) {
+    ASSERT_EQ(run_program({"setxkbmap", "-layout", layout}).status, 0);
+    ClipboardHolder previous("abc");
+    ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
+
+    EXPECT_EQ(inject("Straße yz"), Json(nullptr)) << layout;
+
+    EXPECT_EQ(entry.submit(), "Straße yz") << layout;
+    EXPECT_EQ(clipboard_text(), "abc") << layout;
+  }
+  run_program({"setxkbmap", "-layout", "us"});
+}
+
+TEST_F(InjectTextTest, ASlowPasteTargetStillGetsTheNewText) {
+  ClipboardHolder previous("old text");
+  testing::SlowPasteTarget target(std::chrono::milliseconds(400));
+
+  EXPECT_EQ(inject("new text"), Json(nullptr));
+
+  EXPECT_EQ(target.pasted_text(), "new text");
+  EXPECT_EQ(clipboard_text(), "old text");
+}
+
+// While the main thread does not serve its loop the clipboard cannot be written: the command
+// says so on stderr and types the text instead.
+TEST_F(InjectTextTest, UnwritableClipboardFallsBackToTyping) {
+  ClipboardHolder previous("abc");
+  ZenityDialog view(ZenityDialog::Kind::TextView, "Text view target");
+  const std::string text = "Typed: Äpfel & Öl\n\tüber 2 × 3 € — “quotes” 😀";
+
+  ::testing::internal::CaptureStderr();
+  core::CommandResult result;
+  std::thread([&] { result = call(text); }).join();
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(result, Json(nullptr));
+  EXPECT_EQ(diagnostics,
+            "Clipboard injection failed: Failed to set clipboard: the main thread did not answer. "
+            "Falling back to typing.\n");
+  EXPECT_EQ(view.submit(), text);
+  // The withdrawn clipboard write never happens later.
+  EXPECT_EQ(clipboard_text(), "abc");
+}
+
+TEST_F(InjectTextTest, NulCharacterFailsTheTypingFallback) {
+  ::testing::internal::CaptureStderr();
+  core::CommandResult result;
+  std::thread([&] { result = call(std::string("a\0b", 3)); }).join();
+  ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(result, core::command_error("Failed to type text: the text contains a NUL character"));
+}
+
+TEST_F(InjectTextTest, TypingIsIndependentOfTheLayout) {
+  const std::string text = "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.";
+  for (const char* layout : {"de", "dvorak", "us"}) {
+    ASSERT_EQ(run_program({"setxkbmap", "-layout", layout}).status, 0);
+    ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
+    auto keyboard = platform::make_keyboard_synthesizer();
+    ASSERT_TRUE(keyboard.has_value()) << keyboard.error();
+
+    auto typed = (*keyboard)->type_text(text);
+
+    EXPECT_TRUE(typed.has_value()) << typed.error();
+    EXPECT_EQ(entry.submit(), text) << layout;
+  }
+}
+
+}  // namespace
+}  // namespace sonorix::delivery
