@@ -49,7 +49,7 @@ CommandResult reload(OpContext& c) {
 
 const std::map<std::string, OpBody, std::less<>>& operations() {
   static const std::map<std::string, OpBody, std::less<>> table = {
-      {"load", [](OpContext& c) -> CommandResult { return Json(c.name); }},
+      {"load", [](OpContext&) -> CommandResult { return Json(nullptr); }},
       {"get_store",
        [](OpContext& c) -> CommandResult { return c.loaded ? Json(c.name) : Json(nullptr); }},
       {"get",

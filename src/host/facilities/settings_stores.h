@@ -16,7 +16,8 @@ namespace sonorix::host {
 // copy per file for every caller, loaded on first use and written only by "save".
 //
 // Operations (every one takes `path`, a plain file name such as "settings.json"):
-//   load, get_store          -> the path (get_store: null until the file was loaded)
+//   load                     -> null (reads the file unless it is already in memory)
+//   get_store                -> the path once the file is in memory, else null
 //   get {key}                -> the value or null     has {key}    -> bool
 //   set {key, value}         -> null (memory only)    delete {key} -> bool (whether it existed)
 //   keys, values, entries ([[key, value], ...]), length

@@ -54,7 +54,7 @@ TEST_F(SettingsStoresTest, OperationsWorkOnOneInMemoryCopyUntilSaved) {
   };
   const std::vector<Step> steps = {
       {"get_store", Json::object(), nullptr},
-      {"load", Json::object(), kFile},
+      {"load", Json::object(), nullptr},
       {"get_store", Json::object(), kFile},
       {"length", Json::object(), 0},
       {"get", {{"key", "language"}}, nullptr},
