@@ -14,6 +14,16 @@ namespace {
 
 using platform::AudioInputStream;
 
+platform::InputErrorCallback recording_error_callback(core::EventSink* events) {
+  return [events](const std::string& description) {
+    std::string line = "an error occurred on stream: " + description + "\n";
+    std::fputs(line.c_str(), stderr);
+    emit_quietly(events, core::events::kAudioError, Json(description));
+  };
+}
+
+}  // namespace
+
 // Capture thread: the level goes out first (also when the record is broken), then the buffer
 // is appended under the lock.
 platform::InputDataCallback recording_data_callback(AppAudioState state, core::EventSink* events) {
@@ -29,16 +39,6 @@ platform::InputDataCallback recording_data_callback(AppAudioState state, core::E
     }
   };
 }
-
-platform::InputErrorCallback recording_error_callback(core::EventSink* events) {
-  return [events](const std::string& description) {
-    std::string line = "an error occurred on stream: " + description + "\n";
-    std::fputs(line.c_str(), stderr);
-    emit_quietly(events, core::events::kAudioError, Json(description));
-  };
-}
-
-}  // namespace
 
 core::CommandResult start_recording(platform::AudioInput& input, const AppAudioState& state,
                                     core::EventSink* events,

@@ -20,4 +20,7 @@ core::CommandResult start_recording(platform::AudioInput& input, const AppAudioS
 // "stop_recording": ends the recording; when it returns the samples are final.
 core::CommandResult stop_recording(const AppAudioState& state);
 
+// The recording stream's data callback: sends the buffer's level, then appends the buffer.
+platform::InputDataCallback recording_data_callback(AppAudioState state, core::EventSink* events);
+
 }  // namespace sonorix::audio
