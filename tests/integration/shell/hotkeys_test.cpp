@@ -80,6 +80,17 @@ TEST_F(HotkeysTest, ControlSpaceGivesOneEventPerPressAndPerHold) {
   EXPECT_EQ(zenity.process().out(), "\n");
 }
 
+TEST_F(HotkeysTest, ControlSpaceWorksWithCapsLockAndNumLockOn) {
+  for (const std::string lock : {"Caps_Lock", "Num_Lock"}) {
+    sink_.events.clear();
+    run_command("xdotool key " + lock + " ctrl+space " + lock);
+    EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"}) << lock;
+  }
+  sink_.events.clear();
+  run_command("xdotool key Caps_Lock Num_Lock ctrl+space Caps_Lock Num_Lock");
+  EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"}) << "both locks";
+}
+
 TEST_F(HotkeysTest, OtherCombinationsReachTheFocusedProgramUnchanged) {
   {
     ZenityEntry zenity("Sonorix space target");
