@@ -12,8 +12,11 @@ export interface EventRecord<T> {
 
 export type EventHandler<T> = (record: EventRecord<T>) => void;
 
+/** What goes to the core: JSON arguments, or a raw byte body. */
+type Message = { cmd: string; args: object } | { cmd: string; bytes: number[] };
+
 interface MessageHandler {
-  postMessage(message: { cmd: string; args: object }): Promise<unknown>;
+  postMessage(message: Message): Promise<unknown>;
 }
 
 declare global {
@@ -31,15 +34,27 @@ function errorText(reason: unknown): string {
   return String(reason);
 }
 
+function toMessage(cmd: string, args: object | ArrayBuffer | ArrayBufferView): Message {
+  if (args instanceof ArrayBuffer) return { cmd, bytes: Array.from(new Uint8Array(args)) };
+  if (ArrayBuffer.isView(args)) {
+    const view = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+    return { cmd, bytes: Array.from(view) };
+  }
+  return { cmd, args };
+}
+
 /**
- * Calls a core command or host operation. Resolves with its result; rejects with the error
- * text itself (a string), exactly as the core wrote it.
+ * Calls a core command or host operation with JSON arguments (or a raw byte body). Resolves
+ * with its result; rejects with the error text itself (a string), exactly as the core wrote it.
  */
-export async function invoke<T = unknown>(cmd: string, args: object = {}): Promise<T> {
+export async function invoke<T = unknown>(
+  cmd: string,
+  args: object | ArrayBuffer | ArrayBufferView = {},
+): Promise<T> {
   const handler = window.webkit?.messageHandlers?.sonorix;
   if (!handler) throw "The Sonorix bridge is not available";
   try {
-    return (await handler.postMessage({ cmd, args })) as T;
+    return (await handler.postMessage(toMessage(cmd, args))) as T;
   } catch (reason) {
     throw errorText(reason);
   }

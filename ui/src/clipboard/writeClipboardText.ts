@@ -23,6 +23,7 @@ function copyWithEditingCommand(text: string): boolean {
   field.style.opacity = "0";
   const previousFocus = document.activeElement as HTMLElement | null;
   document.body.appendChild(field);
+  field.focus();
   field.select();
   try {
     return document.execCommand("copy");

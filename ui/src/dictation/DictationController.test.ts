@@ -205,6 +205,29 @@ describe("DictationController cycle", () => {
     });
   });
 
+  it.each([
+    [{ audioFeedbackEnabled: false }, []],
+    [
+      { audioFeedbackVolume: 1.5 },
+      [
+        ["start", 1.5],
+        ["stop", 1.5],
+      ],
+    ],
+    [
+      { audioFeedbackVolume: 0 },
+      [
+        ["start", 0],
+        ["stop", 0],
+      ],
+    ],
+  ])("cues follow the feedback settings %j", async (stored, cues) => {
+    const env = await setupController({ stored });
+    env.bridge.on("process_audio", () => "t");
+    await dictate(env, 1);
+    expect(env.played.map((p) => [p.sound, p.volume])).toEqual(cues);
+  });
+
   it("a failed start stays idle, lowers the band and plays nothing", async () => {
     const env = await setupController();
     env.bridge.on("start_recording", () => {

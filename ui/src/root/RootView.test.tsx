@@ -101,6 +101,19 @@ describe("RootView window size", () => {
     expect(screen.getByText("Ready")).toBeInTheDocument();
     controller.dispose();
   });
+
+  it("logs a failed resize", async () => {
+    const bridge = new FakeBridge().on("plugin:window|set_size", () => {
+      throw "not allowed";
+    });
+    const settings = new SettingsModel(new SettingsFile());
+    const controller = new DictationController({ settings });
+    render(<RootView settings={settings} controller={controller} />);
+    await step();
+    expect(console.error).toHaveBeenCalledWith("Failed to update window size:", "not allowed");
+    expect(bridge.names()).toContain("plugin:window|set_size");
+    controller.dispose();
+  });
 });
 
 describe("RootView overlay", () => {
