@@ -9,6 +9,23 @@ describe("bridge transport", () => {
     expect(bridge.calls).toEqual([{ cmd: "greet", args: { name: "Ada" } }]);
   });
 
+  it("sends a byte body as {cmd, bytes}, never as arguments", async () => {
+    const posted: unknown[] = [];
+    window.webkit = {
+      messageHandlers: {
+        sonorix: { postMessage: (message) => (posted.push(message), Promise.resolve(null)) },
+      },
+    };
+    await invoke("greet", new Uint8Array([1, 2, 255]));
+    await invoke("greet", new Uint8Array([0, 7, 9]).subarray(1).buffer);
+    await invoke("greet", new Uint8Array([5, 6, 7]).subarray(1));
+    expect(posted).toEqual([
+      { cmd: "greet", bytes: [1, 2, 255] },
+      { cmd: "greet", bytes: [0, 7, 9] },
+      { cmd: "greet", bytes: [6, 7] },
+    ]);
+  });
+
   it("rejects with the error text itself, not an Error", async () => {
     new FakeBridge().on("start_recordings", () => {
       throw "Command start_recordings not found";

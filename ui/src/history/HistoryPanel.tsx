@@ -133,7 +133,9 @@ function HistoryEntry({ record, writeClipboard, onDelete }: HistoryEntryProps) {
   return (
     <li className="group flex gap-2 rounded-lg px-2 py-2 hover:bg-white/5">
       <div className="min-w-0 flex-1">
-        <p className="line-clamp-3 text-xs leading-snug break-words text-white/90">{record.text}</p>
+        <p className="line-clamp-3 text-xs leading-snug break-words whitespace-pre-line text-white/90">
+          {record.text}
+        </p>
         <p className="mt-1 flex gap-2 text-[10px] text-white/40">
           <span>{formatHistoryTime(record.timestamp)}</span>
           {record.wasPolished && <span className="text-purple-400">✨ Polished</span>}

@@ -49,7 +49,7 @@ export function CentreView({ state, onCopyText, onRetry }: CentreViewProps) {
 function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onCopy: () => void }) {
   return (
     <>
-      <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-snug break-words text-white">
+      <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-snug break-words whitespace-pre-line text-white">
         {text}
       </p>
       <button

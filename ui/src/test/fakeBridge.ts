@@ -23,7 +23,11 @@ export class FakeBridge {
   private readonly handlers = new Map<string, Handler>();
 
   constructor() {
-    window.webkit = { messageHandlers: { sonorix: { postMessage: (m) => this.receive(m) } } };
+    window.webkit = {
+      messageHandlers: {
+        sonorix: { postMessage: (m) => this.receive("args" in m ? m : { cmd: m.cmd, args: {} }) },
+      },
+    };
   }
 
   /** Answers `cmd` with `handler` (its return value, or its thrown text as the error). */
