@@ -41,12 +41,13 @@ std::string property_text(JSCValue* object, const char* name) {
   return text;
 }
 
+// A message carries either `args`, a JSON object, or `bytes`, a raw byte body (which the core's
+// commands never accept in place of their arguments).
 core::CommandPayload read_payload(JSCValue* message) {
+  if (jsc_value_object_has_property(message, "bytes")) return core::BytesPayload{};
   JSCValue* args = jsc_value_object_get_property(message, "args");
   core::CommandPayload payload = Json::object();
-  if (jsc_value_is_typed_array(args) || jsc_value_is_array_buffer(args)) {
-    payload = core::BytesPayload{};
-  } else if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
+  if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
     char* json = jsc_value_to_json(args, 0);
     payload = json ? Json::parse(json, nullptr, false) : Json::object();
     g_free(json);

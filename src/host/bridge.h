@@ -11,8 +11,9 @@ class NativeWindow;
 
 namespace sonorix::host {
 
-// The page-to-core transport: the page posts {cmd, args} to the "sonorix" message handler
-// and gets one reply per message. Only messages from the application's own pages are served.
+// The page-to-core transport: the page posts {cmd, args}, or {cmd, bytes} for a raw byte body, to
+// the "sonorix" message handler and gets one reply per message. Only messages from the
+// application's own pages are served.
 class Bridge {
  public:
   Bridge(core::Dispatcher& dispatcher, HostOperations& operations, platform::NativeWindow* window)

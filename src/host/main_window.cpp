@@ -1,5 +1,7 @@
 #include "host/main_window.h"
 
+#include "host/window_size.h"
+
 namespace sonorix::host {
 namespace {
 
@@ -61,7 +63,8 @@ std::expected<MainWindow, std::string> create_main_window(const core::WindowDefi
   gtk_window_set_title(gtk_window, definition.title);
   gtk_window_set_default_size(gtk_window, definition.width, definition.height);
   gtk_window_set_decorated(gtk_window, definition.decorated);
-  gtk_window_set_resizable(gtk_window, definition.resizable);
+  set_user_resizable(gtk_window, definition.resizable);
+  set_window_size(gtk_window, definition.width, definition.height);
   gtk_window_set_keep_above(gtk_window, definition.always_on_top);
   if (definition.transparent) make_transparent(window);
   if (GdkPixbuf* icon = load_icon(options.icon_png)) {
@@ -70,8 +73,6 @@ std::expected<MainWindow, std::string> create_main_window(const core::WindowDefi
   }
 
   WebKitWebView* view = create_view(options);
-  // A window the user cannot resize takes its size from its content.
-  gtk_widget_set_size_request(GTK_WIDGET(view), definition.width, definition.height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   const std::string url = std::string(core::kAppOrigin) + definition.page;

@@ -1,5 +1,7 @@
 #include "host/scheme_handler.h"
 
+#include <libsoup/soup.h>
+
 #include <string>
 
 #include "core/app_config.h"
@@ -32,6 +34,10 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
+  // Also as a header, so that fetch() sees the type (a blob of "/icon.png" is an image/png).
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

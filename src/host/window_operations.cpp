@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "host/window_size.h"
+
 namespace sonorix::host {
 namespace {
 
@@ -19,10 +21,8 @@ bool flag(const Json& args, const char* key) {
 
 }  // namespace
 
-WindowOperations::WindowOperations(GtkWindow* window, GtkWidget* content)
-    : window_(window), content_(content) {
+WindowOperations::WindowOperations(GtkWindow* window) : window_(window) {
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-  g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
   gtk_window_get_default_size(window_, &width_, &height_);
 }
 
@@ -50,18 +50,6 @@ core::CommandResult WindowOperations::monitor_info(GdkMonitor* monitor) const {
               {"scaleFactor", factor}};
 }
 
-// A window that the user cannot resize takes its size from its content, so the content is
-// asked for the size; a resizable one is resized directly.
-void WindowOperations::apply_size() {
-  if (gtk_window_get_resizable(window_)) {
-    gtk_widget_set_size_request(content_, -1, -1);
-    gtk_window_resize(window_, width_, height_);
-  } else {
-    gtk_widget_set_size_request(content_, width_, height_);
-    gtk_window_resize(window_, width_, height_);
-  }
-}
-
 core::CommandResult WindowOperations::set_size(const Json& args) {
   auto width = args.find("width");
   auto height = args.find("height");
@@ -70,7 +58,7 @@ core::CommandResult WindowOperations::set_size(const Json& args) {
   const double factor = scale();
   width_ = std::max(1, static_cast<int>(std::lround(width->get<double>() / factor)));
   height_ = std::max(1, static_cast<int>(std::lround(height->get<double>() / factor)));
-  apply_size();
+  set_window_size(window_, width_, height_);
   return ok();
 }
 
@@ -84,8 +72,7 @@ core::CommandResult WindowOperations::center() {
 }
 
 core::CommandResult WindowOperations::set_resizable(const Json& args) {
-  gtk_window_set_resizable(window_, flag(args, "value"));
-  apply_size();
+  set_user_resizable(window_, flag(args, "value"));
   return ok();
 }
 
@@ -115,7 +102,7 @@ core::CommandResult WindowOperations::set_focus() {
 }
 
 core::CommandResult WindowOperations::call(std::string_view operation, const Json& args) {
-  if (window_ == nullptr || content_ == nullptr) return core::command_error("window not found");
+  if (window_ == nullptr) return core::command_error("window not found");
   GtkWidget* widget = GTK_WIDGET(window_);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   const GdkWindowState state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState{};
@@ -150,7 +137,7 @@ core::CommandResult WindowOperations::call(std::string_view operation, const Jso
   }
   if (operation == "is_visible") return Json(static_cast<bool>(gtk_widget_get_visible(widget)));
   if (operation == "is_focused") return Json(static_cast<bool>(gtk_window_is_active(window_)));
-  if (operation == "is_resizable") return Json(static_cast<bool>(gtk_window_get_resizable(window_)));
+  if (operation == "is_resizable") return Json(is_user_resizable(window_));
   if (operation == "is_decorated") return Json(static_cast<bool>(gtk_window_get_decorated(window_)));
   if (operation == "is_maximized") return Json((state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
   if (operation == "is_minimized") return Json((state & GDK_WINDOW_STATE_ICONIFIED) != 0);

@@ -12,7 +12,7 @@ namespace sonorix::host {
 // Sizes and positions the page sends or reads are physical pixels.
 class WindowOperations {
  public:
-  explicit WindowOperations(GtkWindow* window, GtkWidget* content);
+  explicit WindowOperations(GtkWindow* window);
 
   core::CommandResult call(std::string_view operation, const Json& args);
 
@@ -26,10 +26,8 @@ class WindowOperations {
   core::CommandResult monitor_info(GdkMonitor* monitor) const;
   GdkMonitor* current_monitor() const;
   int scale() const;
-  void apply_size();
 
   GtkWindow* window_;  // weak: cleared when the window is destroyed
-  GtkWidget* content_;
   int width_;  // logical size last asked for
   int height_;
 };

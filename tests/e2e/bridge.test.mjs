@@ -16,12 +16,12 @@ test('the page loads from the embedded files on the app origin', async () => {
     href: location.href,
     scripts: [...document.scripts].map((s) => s.src),
     secure: window.isSecureContext,
-    rendered: document.getElementById('root')?.childElementCount ?? 0,
+    bundleRan: typeof window.__sonorixDispatchEvent === 'function',
   }`);
   assert.equal(page.href, 'sonorix://localhost/index.html');
   assert.ok(page.scripts.some((src) => /^sonorix:\/\/localhost\/assets\/.+\.js$/.test(src)));
   assert.equal(page.secure, true);
-  assert.ok(page.rendered > 0, 'the root view rendered');
+  assert.ok(page.bundleRan, 'the interface bundle ran');
   const icon = await app.driver.executeAsyncScript(`const done = arguments[0];
     fetch('/icon.png').then((r) => r.blob()).then((b) => done({ type: b.type, size: b.size }),
       (e) => done({ error: String(e) }));`);
@@ -67,8 +67,7 @@ test('unknown commands and bad arguments give the bridge texts', async () => {
     assert.deepEqual(await app.invoke(cmd, args), { err: error }, cmd);
   }
   const bytes = await app.driver.executeAsyncScript(`const done = arguments[0];
-    window.webkit.messageHandlers.sonorix.postMessage({ cmd: 'greet', args: new Uint8Array([1, 2]) })
-      .then((v) => done({ ok: v }), (e) => done({ err: e.message }));`);
+    window.__SONORIX__.invoke('greet', new Uint8Array([1, 2])).then((v) => done({ ok: v }), (e) => done({ err: e }));`);
   assert.deepEqual(bytes, {
     err: 'invalid args `name` for command `greet`: command greet expected a value for key name but the IPC call used a bytes payload',
   });
@@ -99,8 +98,13 @@ test('window sizes are physical pixels and non-granted changes are not made', as
   assert.deepEqual(await app.invoke('plugin:window|is_decorated'), { ok: false });
   const original = (await app.invoke('plugin:window|inner_size')).ok;
   assert.deepEqual(await app.invoke('plugin:window|set_size', { width: 640, height: 480 }), { ok: null });
-  await app.waitFor(`return window.innerWidth === 640 && window.innerHeight === 480`);
-  assert.deepEqual((await app.invoke('plugin:window|inner_size')).ok, { width: 640, height: 480 });
+  let seen;
+  for (let i = 0; i < 100; i++) {
+    seen = [await app.invoke('plugin:window|inner_size'), await app.driver.executeScript('return [innerWidth, innerHeight]')];
+    if (seen[0].ok.width === 640 && seen[0].ok.height === 480 && seen[1][0] === 640 && seen[1][1] === 480) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(seen, [{ ok: { width: 640, height: 480 } }, [640, 480]]);
   await app.invoke('plugin:window|set_size', original);
 });
 

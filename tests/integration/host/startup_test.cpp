@@ -6,6 +6,7 @@
 #include "host/application.h"
 #include "host/embedded_assets.h"
 #include "host/main_window.h"
+#include "host/window_size.h"
 
 namespace sonorix::host {
 
@@ -81,7 +82,7 @@ TEST(MainWindow, IsCreatedAsDefined) {
   GtkWindow* gtk_window = window->window;
   EXPECT_STREQ(gtk_window_get_title(gtk_window), "Sonorix");
   EXPECT_FALSE(gtk_window_get_decorated(gtk_window));
-  EXPECT_FALSE(gtk_window_get_resizable(gtk_window));
+  EXPECT_FALSE(is_user_resizable(gtk_window));
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(gtk_window)));
   GdkVisual* visual = gtk_widget_get_visual(GTK_WIDGET(gtk_window));
   EXPECT_EQ(visual, gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gtk_window))));
