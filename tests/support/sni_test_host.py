@@ -8,6 +8,7 @@ Each command prints one answer line on stdout:
   wait-registered         -> "registered <service>" (the next registration not yet reported)
   props                   -> JSON object of the item's properties (pixmaps as [w, h, bytes, first ARGB])
   activate                -> "ok" after Activate(0, 0)
+  context-menu            -> "ok" after ContextMenu(0, 0) (the item shows its own menu)
   menu                    -> JSON list of {"id", "label", "enabled", "visible"}
   click <label>           -> "ok" after the dbusmenu "clicked" event of that item
   restart-watcher         -> "watcher-ready" once the watcher name is dropped and owned again
@@ -137,6 +138,9 @@ class Host:
             return json.dumps(self.props(), sort_keys=True)
         if name == "activate":
             self.call_item("org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
+            return "ok"
+        if name == "context-menu":
+            self.call_item("org.kde.StatusNotifierItem", "ContextMenu", GLib.Variant("(ii)", (0, 0)))
             return "ok"
         if name == "menu":
             return json.dumps(self.menu_items()[1])

@@ -26,7 +26,15 @@ GtkTrayMenu::~GtkTrayMenu() {
 }
 
 void GtkTrayMenu::popup(const GdkEvent* trigger) {
-  gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+  if (trigger != nullptr) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+    return;
+  }
+  // A request over D-Bus carries no event to anchor the menu to; the older call places it at
+  // the pointer without one.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(GTK_MENU(menu_), nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void GtkTrayMenu::on_activate(GtkMenuItem* item, gpointer self) {

@@ -153,6 +153,17 @@ TEST_F(TrayTest, ActivateBringsAHiddenOrMinimizedWindowForwardWithFocus) {
   EXPECT_EQ(sink_.events, Events{});
 }
 
+TEST_F(TrayTest, AHostThatAsksForTheItemsOwnMenuGetsAWorkingPopup) {
+  start_host();
+  set_up_shell();
+  ask("wait-registered");
+  EXPECT_EQ(ask("context-menu"), "ok");
+  pump_for(500ms);
+  run_command("xdotool key Down Down Return");
+  EXPECT_TRUE(pump_until([&] { return sink_.events == Events{"open-history null"}; }))
+      << sink_.events.size();
+}
+
 TEST_F(TrayTest, RegistersAgainWhenTheWatcherComesBack) {
   start_host();
   set_up_shell();
