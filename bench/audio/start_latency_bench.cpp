@@ -72,6 +72,7 @@ double percentile(std::vector<double> values, double p) {
 void BM_StartToFirstBuffer(benchmark::State& bench) {
   Commands commands;
   std::vector<double> millis;
+  std::vector<double> call_millis;  // until "start_recording" returns
   for (auto _ : bench) {
     for (int start = 0; start < 50; ++start) {
       commands.events.reset();
@@ -80,6 +81,8 @@ void BM_StartToFirstBuffer(benchmark::State& bench) {
         bench.SkipWithError("start_recording failed (run inside scripts/headless-session)");
         return;
       }
+      call_millis.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - called).count());
       Clock::time_point first;
       if (!commands.events.wait(first)) {
         bench.SkipWithError("no buffer arrived");
@@ -91,6 +94,8 @@ void BM_StartToFirstBuffer(benchmark::State& bench) {
   }
   bench.counters["median_ms"] = percentile(millis, 0.5);
   bench.counters["p95_ms"] = percentile(millis, 0.95);
+  bench.counters["call_median_ms"] = percentile(call_millis, 0.5);
+  bench.counters["call_p95_ms"] = percentile(call_millis, 0.95);
   bench.counters["first_ms"] = millis.front();  // includes connecting to the server
 }
 BENCHMARK(BM_StartToFirstBuffer)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -28,6 +28,15 @@ std::expected<std::shared_ptr<PulseConnection>, std::string> PulseAudioInput::co
   return connection_;
 }
 
+pa_channel_map PulseAudioInput::channel_map(const std::string& source, std::uint8_t channels) {
+  std::lock_guard lock(mutex_);
+  auto known = channel_maps_.find(source);
+  if (known != channel_maps_.end() && known->second.channels == channels) return known->second;
+  pa_channel_map map{};
+  pa_channel_map_init_extend(&map, channels, PA_CHANNEL_MAP_DEFAULT);
+  return map;
+}
+
 std::expected<std::vector<InputDevice>, std::string> PulseAudioInput::input_devices() {
   auto server = connection();
   if (!server) return std::unexpected(server.error());
@@ -42,9 +51,7 @@ std::expected<std::vector<InputDevice>, std::string> PulseAudioInput::input_devi
 std::optional<InputDevice> PulseAudioInput::default_input_device() {
   auto server = connection();
   if (!server) return std::nullopt;
-  auto name = default_source_name(**server);
-  if (!name || !*name) return std::nullopt;
-  auto source = source_by_name(**server, **name);
+  auto source = source_by_name(**server, "@DEFAULT_SOURCE@");
   if (!source || source->is_monitor) return std::nullopt;  // a monitor is not a microphone
   return to_device(*source);
 }
@@ -55,6 +62,10 @@ std::expected<InputConfig, std::string> PulseAudioInput::default_input_config(
   if (!server) return std::unexpected(server.error());
   auto source = source_by_name(**server, device.id);
   if (!source) return std::unexpected(source.error());
+  {
+    std::lock_guard lock(mutex_);
+    channel_maps_[device.id] = source->channel_map;
+  }
   // The server converts any PCM format to float for the client.
   return InputConfig{source->sample_spec.channels, source->sample_spec.rate,
                      source->delivers_pcm ? SampleFormat::Float32 : SampleFormat::Unsupported};
@@ -68,12 +79,7 @@ std::expected<std::unique_ptr<AudioInputStream>, std::string> PulseAudioInput::o
   pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, config.sample_rate,
                       static_cast<std::uint8_t>(config.channels)};
   if (!pa_sample_spec_valid(&spec)) return std::unexpected(pa_strerror(PA_ERR_INVALID));
-  pa_channel_map map{};
-  auto source = source_by_name(**server, device.id);
-  if (source && source->channel_map.channels == spec.channels)
-    map = source->channel_map;
-  else
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  pa_channel_map map = channel_map(device.id, spec.channels);
   auto stream = PulseCaptureStream::open(*server, device.id, spec, map, std::move(on_data),
                                          std::move(on_error));
   if (!stream) return std::unexpected(stream.error());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,10 +28,14 @@ class PulseAudioInput final : public AudioInput {
 
  private:
   std::expected<std::shared_ptr<PulseConnection>, std::string> connection();
+  // The source's own channel layout as its configuration was last read, so a stream keeps the
+  // device's channels as they are; the default layout for a source not read yet.
+  pa_channel_map channel_map(const std::string& source, std::uint8_t channels);
 
   std::optional<std::string> server_;
   std::mutex mutex_;
   std::shared_ptr<PulseConnection> connection_;
+  std::map<std::string, pa_channel_map> channel_maps_;
 };
 
 }  // namespace sonorix::platform::linux_pulse

@@ -63,22 +63,4 @@ std::expected<SourceInfo, std::string> source_by_name(PulseConnection& connectio
   return std::move(sources->front());
 }
 
-std::expected<std::optional<std::string>, std::string> default_source_name(
-    PulseConnection& connection) {
-  struct Reply {
-    pa_threaded_mainloop* mainloop;
-    std::optional<std::string> name;
-  } reply{connection.mainloop(), {}};
-  auto on_server = [](pa_context*, const pa_server_info* info, void* self) {
-    auto* out = static_cast<Reply*>(self);
-    if (info != nullptr && info->default_source_name != nullptr)
-      out->name = info->default_source_name;
-    signal_mainloop(out->mainloop);
-  };
-  MainloopLock lock(connection.mainloop());
-  if (!connection.wait_for(pa_context_get_server_info(connection.context(), on_server, &reply)))
-    return std::unexpected(connection.last_error());
-  return reply.name;
-}
-
 }  // namespace sonorix::platform::linux_pulse

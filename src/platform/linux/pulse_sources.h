@@ -24,11 +24,8 @@ struct SourceInfo {
 // Every source in the server's order, monitors included.
 std::expected<std::vector<SourceInfo>, std::string> list_sources(PulseConnection& connection);
 
+// One source by name; "@DEFAULT_SOURCE@" names the server's default.
 std::expected<SourceInfo, std::string> source_by_name(PulseConnection& connection,
                                                       const std::string& name);
-
-// The server's default source name; empty when the server has none.
-std::expected<std::optional<std::string>, std::string> default_source_name(
-    PulseConnection& connection);
 
 }  // namespace sonorix::platform::linux_pulse
