@@ -91,9 +91,12 @@ class SecretServiceEntry final : public CredentialEntry {
           secret_password_clearv_sync(schema(), attributes(service, user).get(), cancellable, &raw);
       ErrorPtr error(raw);
       if (error) return std::unexpected(other(error));
-      // libsecret reports "nothing matched" as FALSE without an error.
-      if (!removed) return std::unexpected(no_entry());
-      return {};
+      if (removed) return {};
+      // libsecret reports "nothing matched" as FALSE without an error, also when the entry
+      // exists in a locked keyring.
+      if (holds_locked_item(service, user, cancellable))
+        return std::unexpected(CredentialError{CredentialError::Kind::Other, kLockedText});
+      return std::unexpected(no_entry());
     });
   }
 
@@ -101,6 +104,28 @@ class SecretServiceEntry final : public CredentialEntry {
   static AttributesPtr attributes(const std::string& service, const std::string& user) {
     return AttributesPtr(secret_attributes_build(schema(), "service", service.c_str(), "username",
                                                  user.c_str(), nullptr));
+  }
+
+  // Asks the service itself: libsecret's own search leaks the items it makes for locked entries.
+  static bool holds_locked_item(const std::string& service, const std::string& user,
+                                GCancellable* cancellable) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
+    if (bus == nullptr) return false;
+    GVariantBuilder query;
+    g_variant_builder_init(&query, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&query, "{ss}", "service", service.c_str());
+    g_variant_builder_add(&query, "{ss}", "username", user.c_str());
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "SearchItems", g_variant_new("(a{ss})", &query),
+        G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) return false;
+    GVariant* locked = g_variant_get_child_value(reply, 1);
+    const bool any = g_variant_n_children(locked) > 0;
+    g_variant_unref(locked);
+    g_variant_unref(reply);
+    return any;
   }
 
   std::string service_;

@@ -15,5 +15,7 @@ class SecretServiceStore final : public CredentialStore {
 
 // The text of the no-entry error.
 inline constexpr const char* kNoEntryText = "No matching entry found in secure storage";
+// The text when the entry exists in a keyring that is locked.
+inline constexpr const char* kLockedText = "The keyring that holds this entry is locked";
 
 }  // namespace sonorix::platform::secret

@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "set_provider_api_key",
                     {{"name", "groq"}, {"key", kFakeKey}},
                     core::command_error("")},
+        // Removing from a locked keyring is not mistaken for "no entry".
+        TroubleCase{"locked", "delete_api_key", Json::object(),
+                    core::command_error("The keyring that holds this entry is locked")},
         TroubleCase{
             "stuck", "get_provider_api_key", {{"name", "groq"}}, core::command_error(kNoAnswer)},
         TroubleCase{"stuck",
