@@ -164,6 +164,15 @@ TEST_F(TrayTest, AHostThatAsksForTheItemsOwnMenuGetsAWorkingPopup) {
       << sink_.events.size();
 }
 
+TEST_F(TrayTest, RegistersWhenAWatcherAppearsAfterStartUp) {
+  set_up_shell();
+  pump_for(200ms);
+  start_host();
+  EXPECT_TRUE(ask("wait-registered").starts_with("registered "));
+  EXPECT_EQ(ask("click Settings"), "ok");
+  EXPECT_TRUE(pump_until([&] { return sink_.events == Events{"open-settings null"}; }));
+}
+
 TEST_F(TrayTest, RegistersAgainWhenTheWatcherComesBack) {
   start_host();
   set_up_shell();
