@@ -93,6 +93,9 @@ struct TroubleCase {
   core::CommandResult expected;  // an empty error text: any error
 };
 
+// Names the case only: its arguments hold a key.
+void PrintTo(const TroubleCase& c, std::ostream* out) { *out << c.mode << " " << c.command; }
+
 class KeyStoreTroubleTest : public KeyStoreTest,
                             public ::testing::WithParamInterface<TroubleCase> {};
 
@@ -101,7 +104,7 @@ TEST_P(KeyStoreTroubleTest, AnswersWithoutHanging) {
   auto result = call_in_new_process(c.command, c.args, c.mode);
 
   if (c.expected) {
-    EXPECT_EQ(result, c.expected);
+    EXPECT_KEY_EQ(result, c.expected);
   } else {
     ASSERT_FALSE(result.has_value());
     if (!c.expected.error().empty()) {

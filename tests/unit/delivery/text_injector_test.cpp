@@ -106,6 +106,8 @@ struct Case {
   std::string error;  // empty: success
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const std::string kFallbackHeader = "Clipboard injection failed: ";
 
 std::vector<Case> cases() {
