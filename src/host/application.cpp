@@ -107,7 +107,7 @@ class App final : public Application, public RunnableApplication {
                      this);
     g_signal_connect_swapped(window_.view, "close", G_CALLBACK(gtk_widget_destroy), window_.window);
     native_window_ = platform::make_gtk_native_window(window_.window);
-    window_ops_.emplace(window_.window);
+    window_ops_.emplace(window_.window, native_window_.get());
     events_.attach(window_.view);
     install_navigation_policy(window_.view, [this](const std::string& url) {
       parts_->opener->handle("open_url", Json{{"url", url}});

@@ -40,6 +40,8 @@ WebKitWebView* create_view(const MainWindowOptions& options) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // The page copies dictated text from event handlers, not from user gestures.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (options.automation) {
     WebKitUserScript* marker = webkit_user_script_new(

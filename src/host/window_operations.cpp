@@ -1,10 +1,9 @@
 #include "host/window_operations.h"
 
-#include <gdk/gdkx.h>
-
 #include <cmath>
 
 #include "host/window_size.h"
+#include "platform/native_window.h"
 
 namespace sonorix::host {
 namespace {
@@ -21,7 +20,8 @@ bool flag(const Json& args, const char* key) {
 
 }  // namespace
 
-WindowOperations::WindowOperations(GtkWindow* window) : window_(window) {
+WindowOperations::WindowOperations(GtkWindow* window, platform::NativeWindow* native)
+    : window_(window), native_(native) {
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   gtk_window_get_default_size(window_, &width_, &height_);
 }
@@ -85,19 +85,10 @@ core::CommandResult WindowOperations::start_dragging() {
   return ok();
 }
 
-core::CommandResult WindowOperations::show() {
-  gtk_window_set_accept_focus(window_, TRUE);
-  gtk_widget_show(GTK_WIDGET(window_));
-  return ok();
-}
-
-core::CommandResult WindowOperations::set_focus() {
-  gtk_window_set_accept_focus(window_, TRUE);
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  guint32 time = GDK_CURRENT_TIME;
-  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window))
-    time = gdk_x11_get_server_time(gdk_window);
-  gtk_window_present_with_time(window_, time);
+// The page shows the window for the settings, the history or the first-run wizard, and always
+// wants it in front with the keyboard focus, at the place it had.
+core::CommandResult WindowOperations::show_and_focus() {
+  native_->activate();
   return ok();
 }
 
@@ -112,9 +103,8 @@ core::CommandResult WindowOperations::call(std::string_view operation, const Jso
   if (operation == "center") return center();
   if (operation == "set_resizable") return set_resizable(args);
   if (operation == "start_dragging") return start_dragging();
-  if (operation == "show") return show();
+  if (operation == "show" || operation == "set_focus") return show_and_focus();
   if (operation == "hide") return gtk_widget_hide(widget), ok();
-  if (operation == "set_focus") return set_focus();
   if (operation == "set_always_on_top") return gtk_window_set_keep_above(window_, flag(args, "value")), ok();
   if (operation == "internal_toggle_maximize") {
     (state & GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
