@@ -273,7 +273,7 @@ TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
   for (std::size_t i = 0; i < take.size(); ++i) take[i] = (i % 100 < 50) ? 0.2f : -0.2f;
   EXPECT_EQ(run({kFakeKey, {}, {}, {}}, testing::recorded_state(std::move(take), 44100, 1)),
             Json("ok"));
-  const std::string& wav = server.uploads().back().parts[0].content;
+  const std::string wav = server.uploads().back().parts[0].content;
   EXPECT_LE(wav.size(), 25'000'000u);
   EXPECT_EQ(wav.size(), 44 + 2 * static_cast<std::size_t>(290 * 16000));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x80\x3e\0\0", 4));  // 16000 Hz
