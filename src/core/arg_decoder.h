@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/command_args.h"
@@ -14,6 +15,12 @@ namespace sonorix::core {
 struct BytesPayload {};
 
 using CommandPayload = std::variant<Json, BytesPayload>;
+
+// The parts of the bridge's argument error texts, shared with the host's own operations.
+std::string invalid_args_prefix(std::string_view command, std::string_view key);
+std::string missing_key_error(std::string_view command, std::string_view key);
+// "invalid type: integer `5`, expected a string"
+std::string invalid_type_error(const Json& value, std::string_view expected);
 
 // Decodes the arguments in the order of the command's schema; the first one that does not
 // decode ends with the bridge's argument error text.
