@@ -53,7 +53,7 @@ void BM_SnapshotDownmixEncode_300sStereo48k(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotDownmixEncode_300sStereo48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The yardstick: copying the same input bytes once.
+// The yardstick: copying the same input bytes once into a new buffer, as the snapshot does.
 void BM_Memcpy_300sStereo48k(benchmark::State& state) {
   const std::vector<float> source = speech_like(kStereo300s);
   for (auto _ : state) {
@@ -65,6 +65,19 @@ void BM_Memcpy_300sStereo48k(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kStereo300s * sizeof(float));
 }
 BENCHMARK(BM_Memcpy_300sStereo48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same copy into a buffer that is already allocated and touched: the pure copy cost.
+void BM_MemcpyPrefaulted_300sStereo48k(benchmark::State& state) {
+  const std::vector<float> source = speech_like(kStereo300s);
+  std::vector<float> copy(source.size(), 1.0f);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), source.data(), source.size() * sizeof(float));
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kStereo300s * sizeof(float));
+}
+BENCHMARK(BM_MemcpyPrefaulted_300sStereo48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For information: the extra step a take above the upload limit pays (300 s mono 48 kHz).
 void BM_ResampleOverLimit_300sMono48k(benchmark::State& state) {
@@ -80,9 +93,15 @@ BENCHMARK(BM_ResampleOverLimit_300sMono48k)->Unit(benchmark::kMillisecond)->UseR
 // answers at once.
 void BM_ProcessAudioStopToReply_30sMono44k(benchmark::State& state) {
   sonorix::testing::LocalHttpServer server([](httplib::Server& s) {
-    s.Post("/v1/audio/transcriptions", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(R"({"text":"ok"})", "application/json");
-    });
+    // Reads and discards the upload, then answers.
+    s.Post("/v1/audio/transcriptions",
+           httplib::Server::HandlerWithContentReader([](const httplib::Request&,
+                                                        httplib::Response& response,
+                                                        const httplib::ContentReader& reader) {
+             reader([](const httplib::MultipartFormData&) { return true; },
+                    [](const char*, std::size_t) { return true; });
+             response.set_content(R"({"text":"ok"})", "application/json");
+           }));
   });
   auto client = std::make_shared<HttpClient>();  // production settings
   ProviderSetup setup;

@@ -1,5 +1,9 @@
 #include "services/http_client.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 
@@ -66,14 +70,41 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<FormPart>& form) {
+// Streams one form part's bytes from the caller's request, which outlives the transfer, so the
+// (possibly large) file part is never copied.
+struct PartSource {
+  std::string_view data;
+  std::size_t offset = 0;
+};
+
+std::size_t read_part(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& source = *static_cast<PartSource*>(user);
+  const std::size_t length = std::min(size * count, source.data.size() - source.offset);
+  std::memcpy(buffer, source.data.data() + source.offset, length);
+  source.offset += length;
+  return length;
+}
+
+int seek_part(void* user, curl_off_t offset, int origin) {
+  auto& source = *static_cast<PartSource*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > source.data.size())
+    return CURL_SEEKFUNC_CANTSEEK;
+  source.offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<FormPart>& form,
+                                                std::deque<PartSource>& sources) {
   CurlMime mime(curl_mime_init(easy));
   if (!mime) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   for (const FormPart& part : form) {
     curl_mimepart* added = curl_mime_addpart(mime.get());
     if (added == nullptr) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    PartSource& source = sources.emplace_back(PartSource{part.data, 0});
     CURLcode code = curl_mime_name(added, part.name.c_str());
-    if (code == CURLE_OK) code = curl_mime_data(added, part.data.data(), part.data.size());
+    if (code == CURLE_OK)
+      code = curl_mime_data_cb(added, static_cast<curl_off_t>(part.data.size()), read_part,
+                               seek_part, nullptr, &source);
     if (code == CURLE_OK && part.file_name)
       code = curl_mime_filename(added, part.file_name->c_str());
     if (code == CURLE_OK && part.content_type)
@@ -118,6 +149,7 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
   }
   // Declared before the handle so that they outlive every use of it.
   CurlSlist headers = build_headers(request);
+  std::deque<PartSource> sources;
   CurlMime mime;
   const std::string origin = origin_of(request.url);
   CurlEasy easy = pool_->acquire(origin);
@@ -130,7 +162,7 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
   curl_easy_reset(handle);
 
   if (!request.form.empty()) {
-    auto form = build_form(handle, request.form);
+    auto form = build_form(handle, request.form, sources);
     if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
     mime = std::move(*form);
     curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());

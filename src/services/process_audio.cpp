@@ -14,7 +14,10 @@ core::CommandResult process_audio(const audio::AppAudioState& state, const Proce
 
   const ProviderConfig config =
       resolve_provider(setup, args.provider, args.api_key, args.stt_model);
-  std::vector<float> mono = downmix_to_mono(snapshot->samples, snapshot->channels);
+  // One channel is already mono: the copy is taken over instead of copied again.
+  std::vector<float> mono = snapshot->channels < 2
+                                ? std::move(snapshot->samples)
+                                : downmix_to_mono(snapshot->samples, snapshot->channels);
   const std::uint32_t sample_rate = snapshot->sample_rate;
   snapshot.reset();
   if (is_silent(mono)) return core::command_error("No speech detected in the recording");

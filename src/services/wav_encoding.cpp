@@ -48,27 +48,28 @@ std::expected<std::string, std::string> encode_wav(std::span<const float> mono,
   if (static_cast<std::uint64_t>(sample_rate) * 2 > kLimit)
     return std::unexpected("the sample rate is too high for a WAV file");
 
-  std::string file(kWavHeaderSize + data_size, '\0');
-  char* header = file.data();
-  std::memcpy(header, "RIFF", 4);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_u32(header + 16, 16);
-  put_u16(header + 20, 1);  // integer PCM
-  put_u16(header + 22, 1);  // one channel
-  put_u32(header + 24, sample_rate);
-  put_u32(header + 28, sample_rate * 2);
-  put_u16(header + 32, 2);
-  put_u16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-
-  char* out = file.data() + kWavHeaderSize;
-  for (const float sample : mono) {
-    const auto value = static_cast<std::uint16_t>(to_pcm16(sample));
-    put_u16(out, value);
-    out += 2;
-  }
-  put_u32(header + 4, static_cast<std::uint32_t>(36 + data_size));
-  put_u32(header + 40, static_cast<std::uint32_t>(data_size));
+  std::string file;
+  // Every byte is written below, so the buffer is not zero-filled first.
+  file.resize_and_overwrite(kWavHeaderSize + data_size, [&](char* header, std::size_t size) {
+    std::memcpy(header, "RIFF", 4);
+    put_u32(header + 4, static_cast<std::uint32_t>(36 + data_size));
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put_u32(header + 16, 16);
+    put_u16(header + 20, 1);  // integer PCM
+    put_u16(header + 22, 1);  // one channel
+    put_u32(header + 24, sample_rate);
+    put_u32(header + 28, sample_rate * 2);
+    put_u16(header + 32, 2);
+    put_u16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    put_u32(header + 40, static_cast<std::uint32_t>(data_size));
+    char* out = header + kWavHeaderSize;
+    for (const float sample : mono) {
+      put_u16(out, static_cast<std::uint16_t>(to_pcm16(sample)));
+      out += 2;
+    }
+    return size;
+  });
   return file;
 }
 
