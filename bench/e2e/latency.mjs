@@ -6,20 +6,22 @@
 //    answers at once (10 takes).
 //
 //   SONORIX_BINARY=build-test/src/sonorix scripts/headless-session node bench/e2e/latency.mjs
-import { spawn } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { App } from '../../tests/e2e/support/app.mjs';
-import { ProviderServer } from '../../tests/e2e/support/provider_server.mjs';
-import { sleep } from '../../tests/e2e/support/desktop.mjs';
+import { spawn } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { App } from "../../tests/e2e/support/app.mjs";
+import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
+import { sleep } from "../../tests/e2e/support/desktop.mjs";
 
 const now = () => performance.timeOrigin + performance.now();
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
-const p95 = (values) => sorted(values)[Math.min(values.length - 1, Math.ceil(values.length * 0.95) - 1)];
-const summary = (values) => `median ${median(values).toFixed(1)} ms, p95 ${p95(values).toFixed(1)} ms (n=${values.length})`;
+const p95 = (values) =>
+  sorted(values)[Math.min(values.length - 1, Math.ceil(values.length * 0.95) - 1)];
+const summary = (values) =>
+  `median ${median(values).toFixed(1)} ms, p95 ${p95(values).toFixed(1)} ms (n=${values.length})`;
 
 // One xdotool for all presses, so its start-up is not part of the figures.
-const xdotool = spawn('xdotool', ['-'], { stdio: ['pipe', 'ignore', 'inherit'] });
+const xdotool = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
 const press = (keys) => {
   const sent = now();
   xdotool.stdin.write(`key ${keys}\n`);
@@ -27,12 +29,15 @@ const press = (keys) => {
 };
 
 const provider = new ProviderServer();
-provider.transcript = 'hello world';
-await provider.listen(11434, '127.0.0.1');
+provider.transcript = "hello world";
+await provider.listen(11434, "127.0.0.1");
 const app = await App.start();
 
 async function pageTimes(event) {
-  return app.driver.executeScript(`return (window.__times && window.__times[arguments[0]]) || []`, event);
+  return app.driver.executeScript(
+    `return (window.__times && window.__times[arguments[0]]) || []`,
+    event,
+  );
 }
 await app.driver.executeAsyncScript(`const done = arguments[0];
   window.__times = {};
@@ -42,12 +47,12 @@ await app.driver.executeAsyncScript(`const done = arguments[0];
 // Key press to page listener, with the dictation turned off (no completed set-up: the page ignores it).
 const hotkey = [];
 for (let i = 0; i < 50; i++) {
-  const before = (await pageTimes('hotkey-pressed')).length;
-  const sent = press('ctrl+space');
+  const before = (await pageTimes("hotkey-pressed")).length;
+  const sent = press("ctrl+space");
   let times;
   do {
     await sleep(5);
-    times = await pageTimes('hotkey-pressed');
+    times = await pageTimes("hotkey-pressed");
   } while (times.length === before);
   hotkey.push(times.at(-1) - sent);
   await sleep(50);
@@ -55,10 +60,15 @@ for (let i = 0; i < 50; i++) {
 console.log(`hotkey press to page listener: ${summary(hotkey)}`);
 
 // A configured app for the dictation figures.
-await app.invoke('set_provider_api_key', { name: 'custom', key: 'sk-test-FAKE-0000' });
-for (const [key, value] of Object.entries({ hasCompletedOnboarding: true, apiProvider: 'custom', sttModel: 'whisper-1', audioFeedbackEnabled: false }))
-  await app.invoke('plugin:store|set', { path: 'settings.json', key, value });
-await app.invoke('plugin:store|save', { path: 'settings.json' });
+await app.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
+for (const [key, value] of Object.entries({
+  hasCompletedOnboarding: true,
+  apiProvider: "custom",
+  sttModel: "whisper-1",
+  audioFeedbackEnabled: false,
+}))
+  await app.invoke("plugin:store|set", { path: "settings.json", key, value });
+await app.invoke("plugin:store|save", { path: "settings.json" });
 await app.driver.navigate().refresh();
 await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
 await app.driver.executeAsyncScript(`const done = arguments[0];
@@ -66,41 +76,49 @@ await app.driver.executeAsyncScript(`const done = arguments[0];
   const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(performance.timeOrigin + performance.now());
   window.__SONORIX__.listen('audio-level', () => stamp('audio-level')).then(() => done());`);
 
-const target = spawn('/usr/bin/python3', [fileURLToPath(new URL('./text_target.py', import.meta.url)), 'Latency Target'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const target = spawn(
+  "/usr/bin/python3",
+  [fileURLToPath(new URL("./text_target.py", import.meta.url)), "Latency Target"],
+  { stdio: ["ignore", "pipe", "inherit"] },
+);
 let changes = [];
-target.stdout.on('data', (chunk) => {
-  for (const line of chunk.toString().trim().split('\n')) {
+target.stdout.on("data", (chunk) => {
+  for (const line of chunk.toString().trim().split("\n")) {
     const [, when, text] = /^changed (\S+) (.*)$/.exec(line) ?? [];
     if (when) changes.push({ when: Number(when), text: JSON.parse(text) });
   }
 });
 await sleep(1500);
-spawn('xdotool', ['search', '--sync', '--name', '^Latency Target$', 'windowactivate', '--sync']);
+spawn("xdotool", ["search", "--sync", "--name", "^Latency Target$", "windowactivate", "--sync"]);
 await sleep(700);
 
 const firstBuffer = [];
 const toText = [];
 for (let i = 0; i < 20; i++) {
-  const levelsBefore = (await pageTimes('audio-level')).length;
-  const started = press('ctrl+space');
+  const levelsBefore = (await pageTimes("audio-level")).length;
+  const started = press("ctrl+space");
   let levels;
   do {
     await sleep(2);
-    levels = await pageTimes('audio-level');
+    levels = await pageTimes("audio-level");
   } while (levels.length === levelsBefore);
   firstBuffer.push(levels[levelsBefore] - started);
   const takeSeconds = i < 10 ? 5 : 1;
   await sleep(takeSeconds * 1000);
   changes = [];
-  const stopped = press('ctrl+space');
-  while (!changes.some((c) => c.text.includes('hello world'))) await sleep(5);
-  if (i < 10) toText.push(changes.find((c) => c.text.includes('hello world')).when - stopped);
-  xdotool.stdin.write('key ctrl+a BackSpace\n');
+  const stopped = press("ctrl+space");
+  while (!changes.some((c) => c.text.includes("hello world"))) await sleep(5);
+  if (i < 10) toText.push(changes.find((c) => c.text.includes("hello world")).when - stopped);
+  xdotool.stdin.write("key ctrl+a BackSpace\n");
   await sleep(2500); // the clipboard restore and the overlay's own timers
 }
 console.log(`first Control+Space to first captured buffer in the page: ${summary(firstBuffer)}`);
-console.log(`second Control+Space to the text in the focused program (5 s takes): ${summary(toText)}`);
-console.log(`  of which the paste path's fixed waits are 150 ms: ${summary(toText.map((t) => t - 150))}`);
+console.log(
+  `second Control+Space to the text in the focused program (5 s takes): ${summary(toText)}`,
+);
+console.log(
+  `  of which the paste path's fixed waits are 150 ms: ${summary(toText.map((t) => t - 150))}`,
+);
 
 target.kill();
 xdotool.stdin.end();

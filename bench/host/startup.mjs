@@ -4,21 +4,24 @@
 // reports those two moments on stderr.
 //
 //   node bench/host/startup.mjs <path to sonorix> [runs]
-import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, statSync } from 'node:fs';
+import { spawn, execFileSync } from "node:child_process";
+import { readFileSync, statSync } from "node:fs";
 
 const [binary, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg ?? 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function rssKiB(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
   return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
 }
 
 function descendants(pid) {
-  const out = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,comm='], { encoding: 'utf8' });
-  const rows = out.trim().split('\n').map((line) => line.trim().split(/\s+/));
+  const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });
+  const rows = out
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/));
   const found = [];
   const walk = (parent) => {
     for (const [child, ppid, comm] of rows)
@@ -34,23 +37,27 @@ function descendants(pid) {
 function startOnce(measureMemory) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
-    const app = spawn(binary, ['--automation'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const app = spawn(binary, ["--automation"], { stdio: ["ignore", "ignore", "pipe"] });
     const times = {};
-    let buffer = '';
-    const timer = setTimeout(() => reject(new Error('start-up took over 20 s')), 20000);
-    app.stderr.on('data', async (chunk) => {
+    let buffer = "";
+    const timer = setTimeout(() => reject(new Error("start-up took over 20 s")), 20000);
+    app.stderr.on("data", async (chunk) => {
       buffer += chunk;
-      for (const [, what, when] of buffer.matchAll(/startup: (\S+) (\d+)/g)) times[what] = Number(when) - started;
-      if (times['window-shown'] === undefined || times['page-loaded'] === undefined) return;
+      for (const [, what, when] of buffer.matchAll(/startup: (\S+) (\d+)/g))
+        times[what] = Number(when) - started;
+      if (times["window-shown"] === undefined || times["page-loaded"] === undefined) return;
       clearTimeout(timer);
-      app.stderr.removeAllListeners('data');
+      app.stderr.removeAllListeners("data");
       let memory;
       if (measureMemory) {
         await new Promise((r) => setTimeout(r, 5000));
-        memory = { core: rssKiB(app.pid), children: descendants(app.pid).map((c) => ({ ...c, rss: rssKiB(c.pid) })) };
+        memory = {
+          core: rssKiB(app.pid),
+          children: descendants(app.pid).map((c) => ({ ...c, rss: rssKiB(c.pid) })),
+        };
       }
-      app.kill('SIGTERM');
-      app.on('exit', () => resolve({ ...times, memory }));
+      app.kill("SIGTERM");
+      app.on("exit", () => resolve({ ...times, memory }));
     });
   });
 }
@@ -60,12 +67,13 @@ const loaded = [];
 let memory;
 for (let i = 0; i < runs; i++) {
   const result = await startOnce(i === runs - 1);
-  shown.push(result['window-shown']);
-  loaded.push(result['page-loaded']);
+  shown.push(result["window-shown"]);
+  loaded.push(result["page-loaded"]);
   memory = result.memory ?? memory;
 }
-console.log(`cold start to window shown: median ${median(shown)} ms (runs: ${shown.join(', ')})`);
-console.log(`cold start to page loaded:  median ${median(loaded)} ms (runs: ${loaded.join(', ')})`);
+console.log(`cold start to window shown: median ${median(shown)} ms (runs: ${shown.join(", ")})`);
+console.log(`cold start to page loaded:  median ${median(loaded)} ms (runs: ${loaded.join(", ")})`);
 console.log(`idle RSS of the core: ${(memory.core / 1024).toFixed(1)} MiB`);
-for (const child of memory.children) console.log(`idle RSS of ${child.comm} (${child.pid}): ${(child.rss / 1024).toFixed(1)} MiB`);
+for (const child of memory.children)
+  console.log(`idle RSS of ${child.comm} (${child.pid}): ${(child.rss / 1024).toFixed(1)} MiB`);
 console.log(`executable size: ${(statSync(binary).size / 1024 / 1024).toFixed(2)} MiB`);

@@ -186,20 +186,21 @@ class App final : public Application, public RunnableApplication {
 
   // WebDriver sessions drive the existing view instead of opening a new one.
   void attach_automation() {
-    g_signal_connect(context_, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, "sonorix");
-                       webkit_application_info_set_version(info, 0, 1, 0);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
-                                          return static_cast<App*>(self)->window_.view;
-                                        }),
-                                        self);
-                     }),
-                     this);
+    g_signal_connect(
+        context_, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+          WebKitApplicationInfo* info = webkit_application_info_new();
+          webkit_application_info_set_name(info, "sonorix");
+          webkit_application_info_set_version(info, 0, 1, 0);
+          webkit_automation_session_set_application_info(session, info);
+          webkit_application_info_unref(info);
+          g_signal_connect(session, "create-web-view",
+                           G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                             return static_cast<App*>(self)->window_.view;
+                           }),
+                           self);
+        }),
+        this);
   }
 
   std::unique_ptr<ApplicationBuilder::Parts> parts_;
@@ -245,7 +246,8 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupStep step) {
   return *this;
 }
 
-ApplicationBuilder& ApplicationBuilder::invoke_handler(std::unique_ptr<core::CommandCatalog> catalog) {
+ApplicationBuilder& ApplicationBuilder::invoke_handler(
+    std::unique_ptr<core::CommandCatalog> catalog) {
   parts_->catalog = std::move(catalog);
   return *this;
 }

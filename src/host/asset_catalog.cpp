@@ -9,7 +9,8 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   std::string out(asset.original_size, '\0');
   size_t size = out.size();
   if (BrotliDecoderDecompress(asset.size, asset.data, &size,
-                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+                              reinterpret_cast<uint8_t*>(out.data())) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
       size != asset.original_size) {
     return std::nullopt;
   }

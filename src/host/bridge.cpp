@@ -12,7 +12,9 @@ namespace {
 constexpr const char* kHandlerName = "sonorix";
 
 struct ReplyDeleter {
-  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+  void operator()(WebKitScriptMessageReply* reply) const {
+    webkit_script_message_reply_unref(reply);
+  }
 };
 using ReplyHandle = std::unique_ptr<WebKitScriptMessageReply, ReplyDeleter>;
 
@@ -106,13 +108,13 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
   ReplyHandle held(webkit_script_message_reply_ref(reply));
   auto shared = std::make_shared<ReplyHandle>(std::move(held));
-  dispatcher_.dispatch({command, std::move(payload)}, window_,
-                       [shared](core::CommandResult result) mutable {
-                         // The reply is released on the main thread only.
-                         post_to_main_thread([shared = std::move(shared), result = std::move(result)] {
-                           send_reply(shared->get(), result);
-                         });
-                       });
+  dispatcher_.dispatch(
+      {command, std::move(payload)}, window_, [shared](core::CommandResult result) mutable {
+        // The reply is released on the main thread only.
+        post_to_main_thread([shared = std::move(shared), result = std::move(result)] {
+          send_reply(shared->get(), result);
+        });
+      });
 }
 
 }  // namespace sonorix::host

@@ -10,7 +10,8 @@ std::optional<HostOperationName> parse_host_operation(std::string_view command) 
   command.remove_prefix(kPrefix.size());
   const auto bar = command.find('|');
   if (bar == std::string_view::npos || bar == 0 || bar + 1 == command.size()) return std::nullopt;
-  return HostOperationName{std::string(command.substr(0, bar)), std::string(command.substr(bar + 1))};
+  return HostOperationName{std::string(command.substr(0, bar)),
+                           std::string(command.substr(bar + 1))};
 }
 
 void HostOperations::add(std::string facility, FacilityHandler handler) {

@@ -18,7 +18,8 @@ struct HostOperationName {
 
 std::optional<HostOperationName> parse_host_operation(std::string_view command);
 
-using FacilityHandler = std::function<core::CommandResult(std::string_view operation, const Json& args)>;
+using FacilityHandler =
+    std::function<core::CommandResult(std::string_view operation, const Json& args)>;
 
 // Routes the page's host operations to the facility that serves them, after the permission
 // check: an operation that is not granted is refused and nothing runs.

@@ -30,10 +30,9 @@ WebKitWebView* create_view(const MainWindowOptions& options) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
-                                            "user-content-manager", content, "website-policies",
-                                            policies, "is-controlled-by-automation",
-                                            options.automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager", content,
+      "website-policies", policies, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(policies);
   g_object_unref(content);
 

@@ -25,7 +25,8 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
                 gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string url = uri ? uri : "";
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
@@ -47,9 +48,9 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
 
 void install_navigation_policy(WebKitWebView* view, ExternalOpener opener) {
   auto* data = new ExternalOpener(std::move(opener));
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide), data,
-                        [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(decide), data,
+      [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); }, GConnectFlags{});
 }
 
 }  // namespace sonorix::host

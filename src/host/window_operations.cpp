@@ -67,7 +67,8 @@ core::CommandResult WindowOperations::center() {
   if (monitor == nullptr) return ok();
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(window_, area.x + (area.width - width_) / 2, area.y + (area.height - height_) / 2);
+  gtk_window_move(window_, area.x + (area.width - width_) / 2,
+                  area.y + (area.height - height_) / 2);
   return ok();
 }
 
@@ -105,9 +106,11 @@ core::CommandResult WindowOperations::call(std::string_view operation, const Jso
   if (operation == "start_dragging") return start_dragging();
   if (operation == "show" || operation == "set_focus") return show_and_focus();
   if (operation == "hide") return gtk_widget_hide(widget), ok();
-  if (operation == "set_always_on_top") return gtk_window_set_keep_above(window_, flag(args, "value")), ok();
+  if (operation == "set_always_on_top")
+    return gtk_window_set_keep_above(window_, flag(args, "value")), ok();
   if (operation == "internal_toggle_maximize") {
-    (state & GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+    (state & GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window_)
+                                         : gtk_window_maximize(window_);
     return ok();
   }
   if (operation == "inner_size" || operation == "outer_size") {
@@ -128,7 +131,8 @@ core::CommandResult WindowOperations::call(std::string_view operation, const Jso
   if (operation == "is_visible") return Json(static_cast<bool>(gtk_widget_get_visible(widget)));
   if (operation == "is_focused") return Json(static_cast<bool>(gtk_window_is_active(window_)));
   if (operation == "is_resizable") return Json(is_user_resizable(window_));
-  if (operation == "is_decorated") return Json(static_cast<bool>(gtk_window_get_decorated(window_)));
+  if (operation == "is_decorated")
+    return Json(static_cast<bool>(gtk_window_get_decorated(window_)));
   if (operation == "is_maximized") return Json((state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
   if (operation == "is_minimized") return Json((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
   if (operation == "is_fullscreen") return Json((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
@@ -150,10 +154,12 @@ core::CommandResult WindowOperations::call(std::string_view operation, const Jso
   }
   if (operation == "monitor_from_point") {
     const int x = args.value("x", 0), y = args.value("y", 0);
-    return monitor_info(gdk_display_get_monitor_at_point(gdk_display_get_default(), x / factor, y / factor));
+    return monitor_info(
+        gdk_display_get_monitor_at_point(gdk_display_get_default(), x / factor, y / factor));
   }
   if (operation == "cursor_position") {
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return position_json(x * factor, y * factor);

@@ -1,22 +1,30 @@
 // A whole dictation with the real application on the headless desktop: the global key, the
 // virtual microphone, a local provider, the paste into another program.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { App } from './support/app.mjs';
-import { ProviderServer } from './support/provider_server.mjs';
-import { clipboard, focusedWindowName, key, setClipboard, sleep, speak, startTextField } from './support/desktop.mjs';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { App } from "./support/app.mjs";
+import { ProviderServer } from "./support/provider_server.mjs";
+import {
+  clipboard,
+  focusedWindowName,
+  key,
+  setClipboard,
+  sleep,
+  speak,
+  startTextField,
+} from "./support/desktop.mjs";
 
-const FAKE_KEY = 'sk-test-FAKE-0000';
+const FAKE_KEY = "sk-test-FAKE-0000";
 let app;
 let provider;
 
 async function overlayText() {
-  return app.driver.executeScript('return document.body.innerText');
+  return app.driver.executeScript("return document.body.innerText");
 }
 
 async function waitForOverlay(predicate, what, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
-  let text = '';
+  let text = "";
   while (Date.now() < deadline) {
     text = await overlayText();
     if (predicate(text)) return text;
@@ -26,25 +34,39 @@ async function waitForOverlay(predicate, what, timeoutMs = 15000) {
 }
 
 async function settle() {
-  await waitForOverlay((text) => !/Recording|Processing|Transcribing|Polishing/i.test(text), 'an idle state', 20000);
+  await waitForOverlay(
+    (text) => !/Recording|Processing|Transcribing|Polishing/i.test(text),
+    "an idle state",
+    20000,
+  );
 }
 
 async function configure(settings) {
   for (const [k, value] of Object.entries(settings))
-    assert.deepEqual(await app.invoke('plugin:store|set', { path: 'settings.json', key: k, value }), { ok: null });
-  assert.deepEqual(await app.invoke('plugin:store|save', { path: 'settings.json' }), { ok: null });
+    assert.deepEqual(
+      await app.invoke("plugin:store|set", { path: "settings.json", key: k, value }),
+      { ok: null },
+    );
+  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
   await app.driver.navigate().refresh();
   await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
-  await waitForOverlay((text) => text.includes('Ready'), 'the loaded overlay');
+  await waitForOverlay((text) => text.includes("Ready"), "the loaded overlay");
   await sleep(300); // the page subscribes to the global keys as it loads
 }
 
 before(async () => {
   provider = new ProviderServer();
-  await provider.listen(11434, '127.0.0.1');
+  await provider.listen(11434, "127.0.0.1");
   app = await App.start();
-  assert.deepEqual(await app.invoke('set_provider_api_key', { name: 'custom', key: FAKE_KEY }), { ok: null });
-  await configure({ hasCompletedOnboarding: true, apiProvider: 'custom', sttModel: 'whisper-1', polishEnabled: false });
+  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
+    ok: null,
+  });
+  await configure({
+    hasCompletedOnboarding: true,
+    apiProvider: "custom",
+    sttModel: "whisper-1",
+    polishEnabled: false,
+  });
 });
 
 after(async () => {
@@ -52,101 +74,109 @@ after(async () => {
   await provider?.close();
 });
 
-test('Control+Space, speech, Control+Space: the text lands in the focused program', async () => {
-  const field = await startTextField('Dictation Target');
+test("Control+Space, speech, Control+Space: the text lands in the focused program", async () => {
+  const field = await startTextField("Dictation Target");
   try {
-    await setClipboard('what was on the clipboard');
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('Recording...'), '"Recording..."');
-    assert.equal(await focusedWindowName(), 'Dictation Target', 'the overlay took no focus');
-    await speak('hello comma world period');
+    await setClipboard("what was on the clipboard");
+    await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    assert.equal(await focusedWindowName(), "Dictation Target", "the overlay took no focus");
+    await speak("hello comma world period");
     const timer = await overlayText();
-    assert.match(timer, /0:0[1-9]|00:0[1-9]/, 'the timer runs');
-    await app.screenshot('overlay-recording');
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('hello, world.'), 'the transcript');
-    await app.screenshot('overlay-result');
+    assert.match(timer, /0:0[1-9]|00:0[1-9]/, "the timer runs");
+    await app.screenshot("overlay-recording");
+    await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("hello, world."), "the transcript");
+    await app.screenshot("overlay-result");
     await settle();
     await sleep(1500); // the paste and the clipboard restore
 
     const upload = provider.uploads.at(-1);
     assert.equal(upload.authorization, `Bearer ${FAKE_KEY}`);
-    assert.equal(upload.parts.model.data.toString(), 'whisper-1');
+    assert.equal(upload.parts.model.data.toString(), "whisper-1");
     assert.equal(upload.wav.channels, 1);
     assert.equal(upload.wav.sampleRate, 44100);
     assert.equal(upload.wav.bits, 16);
     assert.ok(upload.wav.seconds > 1, `speech was recorded (${upload.wav.seconds} s)`);
-    assert.ok(upload.wav.rms > 0.01, 'the upload is not silence');
+    assert.ok(upload.wav.rms > 0.01, "the upload is not silence");
 
-    assert.equal(await field.text(), 'hello, world.');
-    assert.equal(clipboard(), 'what was on the clipboard');
+    assert.equal(await field.text(), "hello, world.");
+    assert.equal(clipboard(), "what was on the clipboard");
   } finally {
     field.close();
   }
 });
 
-test('with polish on, the streamed text grows in the overlay and the polished text is pasted', async () => {
+test("with polish on, the streamed text grows in the overlay and the polished text is pasted", async () => {
   await configure({ polishEnabled: true });
-  const field = await startTextField('Polish Target');
+  const field = await startTextField("Polish Target");
   try {
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('Recording...'), '"Recording..."');
-    await speak('hello comma world period');
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('Hello, world') && !text.includes('Hello, world!'), 'a partial polish', 15000);
-    await app.screenshot('overlay-polishing');
-    await waitForOverlay((text) => text.includes('Hello, world!'), 'the polished text');
+    await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await speak("hello comma world period");
+    await key("ctrl+space");
+    await waitForOverlay(
+      (text) => text.includes("Hello, world") && !text.includes("Hello, world!"),
+      "a partial polish",
+      15000,
+    );
+    await app.screenshot("overlay-polishing");
+    await waitForOverlay((text) => text.includes("Hello, world!"), "the polished text");
     await settle();
     await sleep(1500);
     assert.equal(provider.polishRequests.at(-1).stream, true);
-    assert.equal(await field.text(), 'Hello, world!');
+    assert.equal(await field.text(), "Hello, world!");
   } finally {
     field.close();
     await configure({ polishEnabled: false });
   }
 });
 
-test('Escape cancels a recording without uploading it', async () => {
-  const field = await startTextField('Cancel Target');
+test("Escape cancels a recording without uploading it", async () => {
+  const field = await startTextField("Cancel Target");
   try {
     const uploads = provider.uploads.length;
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('Recording...'), '"Recording..."');
+    await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
     await sleep(500);
-    await key('Escape');
-    await waitForOverlay((text) => !text.includes('Recording...'), 'the end of the recording');
+    await key("Escape");
+    await waitForOverlay((text) => !text.includes("Recording..."), "the end of the recording");
     await sleep(1000);
     assert.equal(provider.uploads.length, uploads);
-    assert.equal(await field.text(), '');
+    assert.equal(await field.text(), "");
   } finally {
     field.close();
   }
 });
 
-test('a rate-limited provider shows the countdown', async () => {
-  const field = await startTextField('Rate Target');
-  provider.mode = 'rate-limit';
+test("a rate-limited provider shows the countdown", async () => {
+  const field = await startTextField("Rate Target");
+  provider.mode = "rate-limit";
   try {
-    await key('ctrl+space');
-    await waitForOverlay((text) => text.includes('Recording...'), '"Recording..."');
-    await speak('hello');
-    await key('ctrl+space');
-    const text = await waitForOverlay((t) => /Rate limited/.test(t), 'the rate-limit message');
-    assert.match(text, /\d+\s*s/, 'a countdown in seconds');
-    await app.screenshot('overlay-rate-limited');
+    await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await speak("hello");
+    await key("ctrl+space");
+    const text = await waitForOverlay((t) => /Rate limited/.test(t), "the rate-limit message");
+    assert.match(text, /\d+\s*s/, "a countdown in seconds");
+    await app.screenshot("overlay-rate-limited");
   } finally {
-    provider.mode = 'ok';
+    provider.mode = "ok";
     field.close();
   }
 });
 
-test('without a key the overlay asks for one and nothing is recorded', async () => {
-  assert.deepEqual(await app.invoke('set_provider_api_key', { name: 'custom', key: '' }), { ok: null });
+test("without a key the overlay asks for one and nothing is recorded", async () => {
+  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: "" }), {
+    ok: null,
+  });
   await configure({});
   const uploads = provider.uploads.length;
-  await key('ctrl+space');
-  await waitForOverlay((text) => text.includes('API key required'), '"API key required"');
-  await app.screenshot('overlay-no-key');
+  await key("ctrl+space");
+  await waitForOverlay((text) => text.includes("API key required"), '"API key required"');
+  await app.screenshot("overlay-no-key");
   assert.equal(provider.uploads.length, uploads);
-  assert.deepEqual(await app.invoke('set_provider_api_key', { name: 'custom', key: FAKE_KEY }), { ok: null });
+  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
+    ok: null,
+  });
 });

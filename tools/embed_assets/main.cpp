@@ -38,11 +38,11 @@ std::string compress(const std::string& data) {
 
 std::string mime_type(const fs::path& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html"},        {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"}, {".png", "image/png"},
-      {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},   {".mp3", "audio/mpeg"},
-      {".woff2", "font/woff2"},      {".woff", "font/woff"},     {".txt", "text/plain"},
-      {".webp", "image/webp"},       {".wasm", "application/wasm"},
+      {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},      {".json", "application/json"}, {".png", "image/png"},
+      {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},      {".mp3", "audio/mpeg"},
+      {".woff2", "font/woff2"},  {".woff", "font/woff"},        {".txt", "text/plain"},
+      {".webp", "image/webp"},   {".wasm", "application/wasm"},
   };
   const std::string extension = path.extension().string();
   for (const auto& [ext, type] : kTypes)
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
           << original.size() << "},\n";
   }
   out << "}  // namespace\n\nconst EmbeddedAsset kEmbeddedAssets[] = {\n"
-      << table.str() << "    {nullptr, nullptr, false, nullptr, 0, 0}};\n\n}  // namespace sonorix::host\n";
+      << table.str()
+      << "    {nullptr, nullptr, false, nullptr, 0, 0}};\n\n}  // namespace sonorix::host\n";
 
   std::cout << "embedded " << files.size() << " files: " << stored_total << " bytes stored ("
             << original_total << " bytes uncompressed)\n";

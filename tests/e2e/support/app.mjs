@@ -1,21 +1,21 @@
 // Starts the real Sonorix executable under WebKitWebDriver and talks to its page.
-import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { Builder } from 'selenium-webdriver';
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Builder } from "selenium-webdriver";
 
 const binary = process.env.SONORIX_BINARY;
-export const artifacts = process.env.SONORIX_ARTIFACTS ?? '/tmp/sonorix-artifacts';
+export const artifacts = process.env.SONORIX_ARTIFACTS ?? "/tmp/sonorix-artifacts";
 
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
+    server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
-    server.on('error', reject);
+    server.on("error", reject);
   });
 }
 
@@ -29,7 +29,7 @@ async function waitForDriver(url, deadline) {
     }
     await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error('WebKitWebDriver did not start');
+  throw new Error("WebKitWebDriver did not start");
 }
 
 function withTimeout(promise, ms, what) {
@@ -44,14 +44,14 @@ function withTimeout(promise, ms, what) {
 
 export class App {
   static async start() {
-    if (!binary) throw new Error('SONORIX_BINARY is not set');
+    if (!binary) throw new Error("SONORIX_BINARY is not set");
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
-    const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-      stdio: ['ignore', 'ignore', 'pipe'],
+    const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+      stdio: ["ignore", "ignore", "pipe"],
     });
-    let stderr = '';
-    driverProcess.stderr.on('data', (chunk) => (stderr += chunk));
+    let stderr = "";
+    driverProcess.stderr.on("data", (chunk) => (stderr += chunk));
     const app = new App(driverProcess);
     app.stderr = () => stderr;
     try {
@@ -60,12 +60,12 @@ export class App {
         new Builder()
           .usingServer(url)
           .withCapabilities({
-            browserName: 'sonorix',
-            'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+            browserName: "sonorix",
+            "webkitgtk:browserOptions": { binary, args: ["--automation"] },
           })
           .build(),
         30000,
-        'new session',
+        "new session",
       );
       await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
     } catch (error) {
@@ -112,21 +112,24 @@ export class App {
   }
 
   received(event) {
-    return this.driver.executeScript(`return (window.__received || {})[arguments[0]] || [];`, event);
+    return this.driver.executeScript(
+      `return (window.__received || {})[arguments[0]] || [];`,
+      event,
+    );
   }
 
   async screenshot(name) {
     mkdirSync(artifacts, { recursive: true });
     const png = await this.driver.takeScreenshot();
-    writeFileSync(join(artifacts, `${name}.png`), png, 'base64');
+    writeFileSync(join(artifacts, `${name}.png`), png, "base64");
   }
 
   async stop() {
     try {
-      if (this.driver) await withTimeout(this.driver.quit(), 10000, 'quit');
+      if (this.driver) await withTimeout(this.driver.quit(), 10000, "quit");
     } catch {
       // the app may already be gone
     }
-    this.driverProcess.kill('SIGTERM');
+    this.driverProcess.kill("SIGTERM");
   }
 }

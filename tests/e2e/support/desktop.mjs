@@ -1,41 +1,43 @@
 // The other programs of the headless desktop that a dictation meets: a text field to type into,
 // the keyboard, the microphone and the clipboard.
-import { spawn, execFile, execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { promisify } from 'node:util';
+import { spawn, execFile, execFileSync } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
 
 const run = promisify(execFile);
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function key(...keys) {
-  return run('xdotool', ['key', ...keys]);
+  return run("xdotool", ["key", ...keys]);
 }
 
 export async function focusedWindowName() {
-  const { stdout } = await run('xdotool', ['getwindowfocus', 'getwindowname']);
+  const { stdout } = await run("xdotool", ["getwindowfocus", "getwindowname"]);
   return stdout.trim();
 }
 
 // A zenity entry that has the focus; `text()` presses Return and yields what it holds.
 export async function startTextField(title) {
-  const child = spawn('zenity', ['--entry', `--title=${title}`, '--text=Type here'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  const { stdout } = await run('xdotool', ['search', '--sync', '--name', `^${title}$`]);
-  const id = stdout.trim().split('\n')[0];
+  const child = spawn("zenity", ["--entry", `--title=${title}`, "--text=Type here"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const { stdout } = await run("xdotool", ["search", "--sync", "--name", `^${title}$`]);
+  const id = stdout.trim().split("\n")[0];
   await sleep(300);
-  await run('xdotool', ['windowactivate', '--sync', id]);
+  await run("xdotool", ["windowactivate", "--sync", id]);
   await sleep(200);
   return {
     id,
     async text() {
-      await run('xdotool', ['windowactivate', '--sync', id]).catch(() => {});
-      await key('Return');
+      await run("xdotool", ["windowactivate", "--sync", id]).catch(() => {});
+      await key("Return");
       await Promise.race([exited, sleep(5000)]);
-      return output.replace(/\n$/, '');
+      return output.replace(/\n$/, "");
     },
     close() {
       child.kill();
@@ -45,24 +47,30 @@ export async function startTextField(title) {
 
 // Speech made by espeak-ng, played into the default virtual microphone.
 export async function speak(sentence) {
-  const dir = mkdtempSync(join(tmpdir(), 'sonorix-speech-'));
-  const raw = join(dir, 'speech.wav');
-  const ready = join(dir, 'speech-44k.wav');
-  await run('espeak-ng', ['-w', raw, sentence]);
-  await run('sox', [raw, '-r', '44100', '-c', '1', ready]);
-  await run('paplay', ['--device=feed_mono44', ready]);
+  const dir = mkdtempSync(join(tmpdir(), "sonorix-speech-"));
+  const raw = join(dir, "speech.wav");
+  const ready = join(dir, "speech-44k.wav");
+  await run("espeak-ng", ["-w", raw, sentence]);
+  await run("sox", [raw, "-r", "44100", "-c", "1", ready]);
+  await run("paplay", ["--device=feed_mono44", ready]);
 }
 
 export function setClipboard(text) {
   // xclip keeps serving the selection in the background until another owner takes it.
-  const child = spawn('xclip', ['-selection', 'clipboard'], { stdio: ['pipe', 'ignore', 'ignore'], detached: false });
+  const child = spawn("xclip", ["-selection", "clipboard"], {
+    stdio: ["pipe", "ignore", "ignore"],
+    detached: false,
+  });
   child.stdin.end(text);
   return sleep(200);
 }
 
 export function clipboard() {
   try {
-    return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8', timeout: 3000 });
+    return execFileSync("xclip", ["-o", "-selection", "clipboard"], {
+      encoding: "utf8",
+      timeout: 3000,
+    });
   } catch {
     return null;
   }

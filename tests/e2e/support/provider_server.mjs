@@ -1,6 +1,6 @@
 // A local OpenAI-compatible provider for the end-to-end tests: speech-to-text uploads are
 // checked and answered with a fixed transcript, chat completions are streamed piece by piece.
-import { createServer } from 'node:http';
+import { createServer } from "node:http";
 
 function parseMultipart(body, contentType) {
   const boundary = /boundary=(?:"([^"]+)"|([^;]+))/.exec(contentType);
@@ -12,7 +12,7 @@ function parseMultipart(body, contentType) {
     const next = body.indexOf(delimiter, start + delimiter.length);
     if (next === -1) break;
     const part = body.subarray(start + delimiter.length + 2, next - 2);
-    const headerEnd = part.indexOf('\r\n\r\n');
+    const headerEnd = part.indexOf("\r\n\r\n");
     const headers = part.subarray(0, headerEnd).toString();
     const name = /name="([^"]+)"/.exec(headers)?.[1];
     const filename = /filename="([^"]+)"/.exec(headers)?.[1];
@@ -25,30 +25,41 @@ function parseMultipart(body, contentType) {
 
 // The facts of a 16-bit PCM WAV file, or null when it is not one.
 export function describeWav(data) {
-  if (data.length < 44 || data.toString('ascii', 0, 4) !== 'RIFF' || data.toString('ascii', 8, 12) !== 'WAVE') return null;
+  if (
+    data.length < 44 ||
+    data.toString("ascii", 0, 4) !== "RIFF" ||
+    data.toString("ascii", 8, 12) !== "WAVE"
+  )
+    return null;
   const channels = data.readUInt16LE(22);
   const sampleRate = data.readUInt32LE(24);
   const bits = data.readUInt16LE(34);
   const samples = (data.length - 44) / 2;
   let sumSquares = 0;
   for (let i = 44; i + 1 < data.length; i += 2) sumSquares += (data.readInt16LE(i) / 32768) ** 2;
-  return { channels, sampleRate, bits, seconds: samples / channels / sampleRate, rms: Math.sqrt(sumSquares / Math.max(1, samples)) };
+  return {
+    channels,
+    sampleRate,
+    bits,
+    seconds: samples / channels / sampleRate,
+    rms: Math.sqrt(sumSquares / Math.max(1, samples)),
+  };
 }
 
 export class ProviderServer {
   constructor() {
-    this.transcript = 'hello comma world period';
-    this.polishPieces = ['Hello, ', 'world', '!'];
-    this.mode = 'ok'; // 'ok' | 'rate-limit'
+    this.transcript = "hello comma world period";
+    this.polishPieces = ["Hello, ", "world", "!"];
+    this.mode = "ok"; // 'ok' | 'rate-limit'
     this.uploads = [];
     this.polishRequests = [];
     this.pieceDelayMs = 500;
   }
 
-  listen(port = 11434, host = '127.0.0.1') {
+  listen(port = 11434, host = "127.0.0.1") {
     this.server = createServer((request, response) => this.handle(request, response));
     return new Promise((resolve, reject) => {
-      this.server.once('error', reject);
+      this.server.once("error", reject);
       this.server.listen(port, host, resolve);
     });
   }
@@ -61,37 +72,41 @@ export class ProviderServer {
     const chunks = [];
     for await (const chunk of request) chunks.push(chunk);
     const body = Buffer.concat(chunks);
-    if (this.mode === 'rate-limit') {
-      response.writeHead(429, { 'content-type': 'application/json' });
-      response.end(JSON.stringify({
-        error: {
-          message: 'Rate limit reached for model `whisper-large-v3-turbo` in organization `org_test` on seconds of audio per hour (ASPH): Limit 7200, Used 7195, Requested 30. Please try again in 12.5s.',
-          type: 'seconds', code: 'rate_limit_exceeded',
-        },
-      }));
+    if (this.mode === "rate-limit") {
+      response.writeHead(429, { "content-type": "application/json" });
+      response.end(
+        JSON.stringify({
+          error: {
+            message:
+              "Rate limit reached for model `whisper-large-v3-turbo` in organization `org_test` on seconds of audio per hour (ASPH): Limit 7200, Used 7195, Requested 30. Please try again in 12.5s.",
+            type: "seconds",
+            code: "rate_limit_exceeded",
+          },
+        }),
+      );
       return;
     }
-    if (request.url === '/v1/audio/transcriptions' && request.method === 'POST') {
-      const parts = parseMultipart(body, request.headers['content-type'] ?? '');
+    if (request.url === "/v1/audio/transcriptions" && request.method === "POST") {
+      const parts = parseMultipart(body, request.headers["content-type"] ?? "");
       const wav = parts?.file ? describeWav(parts.file.data) : null;
       this.uploads.push({ authorization: request.headers.authorization, parts, wav });
       if (!wav) {
-        response.writeHead(400, { 'content-type': 'application/json' });
-        response.end(JSON.stringify({ error: { message: 'file must be a WAV file' } }));
+        response.writeHead(400, { "content-type": "application/json" });
+        response.end(JSON.stringify({ error: { message: "file must be a WAV file" } }));
         return;
       }
-      response.writeHead(200, { 'content-type': 'application/json' });
+      response.writeHead(200, { "content-type": "application/json" });
       response.end(JSON.stringify({ text: this.transcript }));
       return;
     }
-    if (request.url === '/v1/chat/completions' && request.method === 'POST') {
+    if (request.url === "/v1/chat/completions" && request.method === "POST") {
       this.polishRequests.push(JSON.parse(body.toString()));
-      response.writeHead(200, { 'content-type': 'text/event-stream' });
+      response.writeHead(200, { "content-type": "text/event-stream" });
       for (const piece of this.polishPieces) {
         response.write(`data: ${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`);
         await new Promise((r) => setTimeout(r, this.pieceDelayMs));
       }
-      response.end('data: [DONE]\n\n');
+      response.end("data: [DONE]\n\n");
       return;
     }
     response.writeHead(404);

@@ -29,8 +29,8 @@ std::unique_ptr<RunnableApplication> build(ApplicationBuilder& builder) {
 TEST(Startup, AWindowThatCannotBeCreatedEndsWithTheFatalLine) {
   bool setup_ran = false;
   ApplicationBuilder builder;
-  builder.window_factory([](const core::WindowDefinition&, const MainWindowOptions&)
-                             -> std::expected<MainWindow, std::string> {
+  builder.window_factory([](const core::WindowDefinition&,
+                            const MainWindowOptions&) -> std::expected<MainWindow, std::string> {
     return std::unexpected(std::string("no window for you"));
   });
   builder.setup([&](Application&) -> std::expected<std::shared_ptr<void>, std::string> {
@@ -65,10 +65,13 @@ TEST(Startup, AFailingSetUpStepEndsWithTheFatalLineAfterTheWindowExists) {
 TEST(Startup, ExitRequestedBySetUpOwnerEndsTheLoopWithItsCode) {
   ApplicationBuilder builder;
   builder.setup([](Application& app) -> std::expected<std::shared_ptr<void>, std::string> {
-    g_timeout_add(50, +[](gpointer data) {
-      static_cast<Application*>(data)->request_exit(0);
-      return G_SOURCE_REMOVE;
-    }, &app);
+    g_timeout_add(
+        50,
+        +[](gpointer data) {
+          static_cast<Application*>(data)->request_exit(0);
+          return G_SOURCE_REMOVE;
+        },
+        &app);
     return nullptr;
   });
   EXPECT_EQ(build(builder)->run(), 0);

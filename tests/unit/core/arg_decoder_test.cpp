@@ -35,29 +35,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{"set_overlay_topmost", Json::object(),
                     "invalid args `topmost` for command `set_overlay_topmost`: command "
                     "set_overlay_topmost missing required key topmost"},
-        BadArgsCase{"set_overlay_topmost", {{"topmost", "yes"}},
+        BadArgsCase{"set_overlay_topmost",
+                    {{"topmost", "yes"}},
                     "invalid args `topmost` for command `set_overlay_topmost`: invalid type: "
                     "string \"yes\", expected a boolean"},
-        BadArgsCase{"set_overlay_topmost", {{"topmost", nullptr}},
+        BadArgsCase{"set_overlay_topmost",
+                    {{"topmost", nullptr}},
                     "invalid args `topmost` for command `set_overlay_topmost`: invalid type: "
                     "null, expected a boolean"},
-        BadArgsCase{"greet", {{"name", 5}},
+        BadArgsCase{"greet",
+                    {{"name", 5}},
                     "invalid args `name` for command `greet`: invalid type: integer `5`, "
                     "expected a string"},
-        BadArgsCase{"start_recording", {{"deviceId", Json::array()}},
+        BadArgsCase{"start_recording",
+                    {{"deviceId", Json::array()}},
                     "invalid args `deviceId` for command `start_recording`: invalid type: "
                     "sequence, expected a string"},
-        BadArgsCase{"polish_text", {{"text", "t"}, {"apiKey", "k"}, {"intensity", 300}},
+        BadArgsCase{"polish_text",
+                    {{"text", "t"}, {"apiKey", "k"}, {"intensity", 300}},
                     "invalid args `intensity` for command `polish_text`: invalid value: integer "
                     "`300`, expected u8"},
-        BadArgsCase{"polish_text", {{"text", "t"}, {"apiKey", "k"}, {"intensity", -1}},
+        BadArgsCase{"polish_text",
+                    {{"text", "t"}, {"apiKey", "k"}, {"intensity", -1}},
                     "invalid args `intensity` for command `polish_text`: invalid value: integer "
                     "`-1`, expected u8"},
-        BadArgsCase{"polish_text", {{"text", "t"}, {"apiKey", "k"}, {"intensity", 50.5}},
+        BadArgsCase{"polish_text",
+                    {{"text", "t"}, {"apiKey", "k"}, {"intensity", 50.5}},
                     "invalid args `intensity` for command `polish_text`: invalid type: floating "
                     "point `50.5`, expected u8"},
         // The first failing argument in schema order wins.
-        BadArgsCase{"polish_text", {{"apiKey", 1}},
+        BadArgsCase{"polish_text",
+                    {{"apiKey", 1}},
                     "invalid args `text` for command `polish_text`: command polish_text missing "
                     "required key text"}));
 

@@ -12,7 +12,8 @@ TEST(HostOperationName, ParsesPluginFacilityAndOperation) {
   ASSERT_TRUE(name.has_value());
   EXPECT_EQ(name->facility, "window");
   EXPECT_EQ(name->operation, "set_size");
-  for (const char* bad : {"greet", "plugin:window", "plugin:|set_size", "plugin:window|", "window|x"})
+  for (const char* bad :
+       {"greet", "plugin:window", "plugin:|set_size", "plugin:window|", "window|x"})
     EXPECT_FALSE(parse_host_operation(bad).has_value()) << bad;
 }
 
@@ -23,8 +24,8 @@ TEST(HostOperations, RefusesWhatIsNotGrantedWithoutRunningIt) {
     ++calls;
     return Json(true);
   });
-  for (const char* refused : {"close", "destroy", "set_decorations", "set_position", "create",
-                              "set_always_on_bottom"}) {
+  for (const char* refused :
+       {"close", "destroy", "set_decorations", "set_position", "create", "set_always_on_bottom"}) {
     auto result = operations.call({"window", refused}, Json::object());
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), std::string("window.") + refused + " not allowed");
@@ -39,13 +40,14 @@ TEST(HostOperations, RefusesWhatIsNotGrantedWithoutRunningIt) {
 
 TEST(Permissions, GrantTheOperationsThePageUses) {
   const std::pair<const char*, const char*> granted[] = {
-      {"window", "set_size"},   {"window", "center"},     {"window", "start_dragging"},
-      {"window", "set_focus"},  {"store", "save"},        {"store", "get"},
-      {"autostart", "enable"},  {"autostart", "disable"}, {"opener", "open_url"},
-      {"event", "listen"},      {"event", "emit_to"},     {"global-shortcut", "register"},
+      {"window", "set_size"},  {"window", "center"},     {"window", "start_dragging"},
+      {"window", "set_focus"}, {"store", "save"},        {"store", "get"},
+      {"autostart", "enable"}, {"autostart", "disable"}, {"opener", "open_url"},
+      {"event", "listen"},     {"event", "emit_to"},     {"global-shortcut", "register"},
   };
   for (const auto& [facility, operation] : granted)
-    EXPECT_TRUE(core::is_host_operation_granted(facility, operation)) << facility << "." << operation;
+    EXPECT_TRUE(core::is_host_operation_granted(facility, operation))
+        << facility << "." << operation;
 }
 
 }  // namespace
