@@ -11,9 +11,12 @@ const [binary, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg ?? 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-function rssKiB(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+// Resident memory, and its proportional share (shared libraries split among the processes that
+// map them: the core and the web view share most of WebKit).
+function memoryKiB(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+  return { rss: field("Rss"), pss: field("Pss") };
 }
 
 function descendants(pid) {
@@ -52,8 +55,8 @@ function startOnce(measureMemory) {
       if (measureMemory) {
         await new Promise((r) => setTimeout(r, 5000));
         memory = {
-          core: rssKiB(app.pid),
-          children: descendants(app.pid).map((c) => ({ ...c, rss: rssKiB(c.pid) })),
+          core: memoryKiB(app.pid),
+          children: descendants(app.pid).map((c) => ({ ...c, rss: memoryKiB(c.pid) })),
         };
       }
       app.kill("SIGTERM");
@@ -73,7 +76,8 @@ for (let i = 0; i < runs; i++) {
 }
 console.log(`cold start to window shown: median ${median(shown)} ms (runs: ${shown.join(", ")})`);
 console.log(`cold start to page loaded:  median ${median(loaded)} ms (runs: ${loaded.join(", ")})`);
-console.log(`idle RSS of the core: ${(memory.core / 1024).toFixed(1)} MiB`);
-for (const child of memory.children)
-  console.log(`idle RSS of ${child.comm} (${child.pid}): ${(child.rss / 1024).toFixed(1)} MiB`);
+const mib = ({ rss, pss }) =>
+  `RSS ${(rss / 1024).toFixed(1)} MiB, PSS ${(pss / 1024).toFixed(1)} MiB`;
+console.log(`idle memory of the core: ${mib(memory.core)}`);
+for (const child of memory.children) console.log(`idle memory of ${child.comm}: ${mib(child.rss)}`);
 console.log(`executable size: ${(statSync(binary).size / 1024 / 1024).toFixed(2)} MiB`);

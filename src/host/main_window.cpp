@@ -39,6 +39,10 @@ WebKitWebView* create_view(const MainWindowOptions& options) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // The overlay is a small bar: software drawing keeps start-up short and spares the core the
+  // work of compositing every frame of the level meter with GL.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // The page copies dictated text from event handlers, not from user gestures.
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

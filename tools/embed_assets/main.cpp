@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     out << "const unsigned char kData" << i << "[] = {";
     write_bytes(out, stored);
     out << "0};\n";
-    const std::string url_path = "/" + fs::relative(files[i], input).generic_string();
+    std::string url_path = "/";  // appended, not "/" + ...: g++ 12 -O3 warns falsely on that form
+    url_path += fs::relative(files[i], input).generic_string();
     table << "    {\"" << url_path << "\", \"" << mime_type(files[i]) << "\", "
           << (compressed ? "true" : "false") << ", kData" << i << ", " << stored.size() << ", "
           << original.size() << "},\n";
