@@ -5,14 +5,15 @@
 //  - second Control+Space to the text in the focused program, 5 s takes, local provider that
 //    answers at once (10 takes).
 //
-//   SONORIX_BINARY=build-test/src/sonorix scripts/headless-session node bench/e2e/latency.mjs
+//   SONORIX_BINARY=build-test/src/sonorix SONORIX_KEY_PRESSER=build-test/bench/e2e/key_presser \
+//     scripts/headless-session node bench/e2e/latency.mjs
 import { spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
 
-const now = () => performance.timeOrigin + performance.now();
+const now = () => Date.now();
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 const p95 = (values) =>
@@ -20,12 +21,20 @@ const p95 = (values) =>
 const summary = (values) =>
   `median ${median(values).toFixed(1)} ms, p95 ${p95(values).toFixed(1)} ms (n=${values.length})`;
 
-// One xdotool for all presses, so its start-up is not part of the figures.
-const xdotool = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
-const press = (keys) => {
-  const sent = now();
-  xdotool.stdin.write(`key ${keys}\n`);
-  return sent;
+// One key presser for all presses, so no process start-up is part of the figures; it answers
+// each request with the time the press reached the X server.
+const presser = spawn(process.env.SONORIX_KEY_PRESSER, [], { stdio: ["pipe", "pipe", "inherit"] });
+const pressTimes = [];
+let waiting = null;
+presser.stdout.on("data", (chunk) => {
+  for (const line of chunk.toString().trim().split("\n")) pressTimes.push(Number(line));
+  waiting?.();
+});
+const press = async (keys) => {
+  const count = pressTimes.length;
+  presser.stdin.write(`${keys}\n`);
+  while (pressTimes.length === count) await new Promise((resolve) => (waiting = resolve));
+  return pressTimes.at(-1);
 };
 
 const provider = new ProviderServer();
@@ -41,14 +50,14 @@ async function pageTimes(event) {
 }
 await app.driver.executeAsyncScript(`const done = arguments[0];
   window.__times = {};
-  const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(performance.timeOrigin + performance.now());
+  const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(Date.now());
   Promise.all(['hotkey-pressed', 'audio-level'].map((name) => window.__SONORIX__.listen(name, () => stamp(name)))).then(() => done());`);
 
 // Key press to page listener, with the dictation turned off (no completed set-up: the page ignores it).
 const hotkey = [];
 for (let i = 0; i < 50; i++) {
   const before = (await pageTimes("hotkey-pressed")).length;
-  const sent = press("ctrl+space");
+  const sent = await press("ctrl+space");
   let times;
   do {
     await sleep(5);
@@ -73,7 +82,7 @@ await app.driver.navigate().refresh();
 await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
 await app.driver.executeAsyncScript(`const done = arguments[0];
   window.__times = {};
-  const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(performance.timeOrigin + performance.now());
+  const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(Date.now());
   window.__SONORIX__.listen('audio-level', () => stamp('audio-level')).then(() => done());`);
 
 const target = spawn(
@@ -96,7 +105,7 @@ const firstBuffer = [];
 const toText = [];
 for (let i = 0; i < 20; i++) {
   const levelsBefore = (await pageTimes("audio-level")).length;
-  const started = press("ctrl+space");
+  const started = await press("ctrl+space");
   let levels;
   do {
     await sleep(2);
@@ -106,11 +115,13 @@ for (let i = 0; i < 20; i++) {
   const takeSeconds = i < 10 ? 5 : 1;
   await sleep(takeSeconds * 1000);
   changes = [];
-  const stopped = press("ctrl+space");
+  const stopped = await press("ctrl+space");
   while (!changes.some((c) => c.text.includes("hello world"))) await sleep(5);
   if (i < 10) toText.push(changes.find((c) => c.text.includes("hello world")).when - stopped);
-  xdotool.stdin.write("key ctrl+a BackSpace\n");
+  await press("ctrl+a");
+  await press("BackSpace");
   await sleep(2500); // the clipboard restore and the overlay's own timers
+  console.error(`take ${i + 1}: first buffer ${firstBuffer.at(-1)} ms, text ${toText.at(-1) ?? "-"} ms`);
 }
 console.log(`first Control+Space to first captured buffer in the page: ${summary(firstBuffer)}`);
 console.log(
@@ -121,7 +132,7 @@ console.log(
 );
 
 target.kill();
-xdotool.stdin.end();
+presser.stdin.end();
 await app.stop();
 await provider.close();
 process.exit(0);

@@ -50,7 +50,9 @@ void X11Hotkeys::grab(const Grab& held, bool on) {
   Window root = GDK_WINDOW_XID(root_);
   for (unsigned variant : lock_variants(numlock_mask_)) {
     if (on) {
-      XGrabKey(x, static_cast<int>(held.keycode), held.mask | variant, root, True, GrabModeAsync,
+      // Not owner events: the keys are reported to the root window even while one of our own
+      // windows has the focus, so the filter there sees every press and release.
+      XGrabKey(x, static_cast<int>(held.keycode), held.mask | variant, root, False, GrabModeAsync,
                GrabModeAsync);
     } else {
       XUngrabKey(x, static_cast<int>(held.keycode), held.mask | variant, root);

@@ -80,6 +80,22 @@ TEST_F(HotkeysTest, ControlSpaceGivesOneEventPerPressAndPerHold) {
   EXPECT_EQ(zenity.process().out(), "\n");
 }
 
+// The page may bring the window forward (settings) while the keys are still down: the release
+// must still be seen, or every later press would read as the same held key.
+TEST_F(HotkeysTest, KeysStillCountWhileOurOwnWindowHasTheFocus) {
+  ZenityEntry zenity("Sonorix focus target");
+  run_command("xdotool keydown ctrl+space");
+  pump_until([&] { return !sink_.events.empty(); });
+  native_->activate();
+  pump_for(300ms);
+  run_command("xdotool keyup ctrl+space");
+  pump_for(100ms);
+  run_command("xdotool key ctrl+space");
+  pump_for(100ms);
+  run_command("xdotool key ctrl+space");
+  EXPECT_EQ(events_after(3), Events(3, "hotkey-pressed null"));
+}
+
 TEST_F(HotkeysTest, ControlSpaceWorksWithCapsLockAndNumLockOn) {
   for (const std::string lock : {"Caps_Lock", "Num_Lock"}) {
     sink_.events.clear();
