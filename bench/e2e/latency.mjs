@@ -7,7 +7,10 @@
 //
 //   SONORIX_BINARY=build-test/src/sonorix SONORIX_KEY_PRESSER=build-test/bench/e2e/key_presser \
 //     scripts/headless-session node bench/e2e/latency.mjs
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
@@ -101,6 +104,23 @@ await sleep(1500);
 spawn("xdotool", ["search", "--sync", "--name", "^Latency Target$", "windowactivate", "--sync"]);
 await sleep(700);
 
+// Something to hear during each take (a silent take is refused before any upload).
+const tone = join(mkdtempSync(join(tmpdir(), "sonorix-tone-")), "tone.wav");
+execFileSync("sox", [
+  "-n",
+  "-r",
+  "44100",
+  "-c",
+  "1",
+  tone,
+  "synth",
+  "6",
+  "sine",
+  "440",
+  "vol",
+  "0.3",
+]);
+
 const firstBuffer = [];
 const toText = [];
 for (let i = 0; i < 20; i++) {
@@ -113,22 +133,28 @@ for (let i = 0; i < 20; i++) {
   } while (levels.length === levelsBefore);
   firstBuffer.push(levels[levelsBefore] - started);
   const takeSeconds = i < 10 ? 5 : 1;
+  const playing = spawn("paplay", ["--device=feed_mono44", tone]);
   await sleep(takeSeconds * 1000);
   changes = [];
   const stopped = await press("ctrl+space");
+  playing.kill();
   while (!changes.some((c) => c.text.includes("hello world"))) await sleep(5);
   if (i < 10) toText.push(changes.find((c) => c.text.includes("hello world")).when - stopped);
   await press("ctrl+a");
   await press("BackSpace");
   await sleep(2500); // the clipboard restore and the overlay's own timers
-  console.error(`take ${i + 1}: first buffer ${firstBuffer.at(-1)} ms, text ${toText.at(-1) ?? "-"} ms`);
+  console.error(
+    `take ${i + 1}: first buffer ${firstBuffer.at(-1)} ms, text ${toText.at(-1) ?? "-"} ms`,
+  );
 }
 console.log(`first Control+Space to first captured buffer in the page: ${summary(firstBuffer)}`);
 console.log(
   `second Control+Space to the text in the focused program (5 s takes): ${summary(toText)}`,
 );
+// The text lands at Control+V, after the paste path's fixed 50 ms wait (its other 100 ms come
+// after the text is in place, before the clipboard is restored).
 console.log(
-  `  of which the paste path's fixed waits are 150 ms: ${summary(toText.map((t) => t - 150))}`,
+  `  less the paste path's fixed 50 ms before Control+V: ${summary(toText.map((t) => t - 50))}`,
 );
 
 target.kill();
