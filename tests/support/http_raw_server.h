@@ -13,22 +13,17 @@
 #include <string>
 #include <thread>
 
+#include "loopback_socket.h"
+
 namespace sonorix::testing {
 
 class RawHttpServer {
  public:
   // Answers the first request with `response` (a complete HTTP/1.1 message).
   explicit RawHttpServer(std::string response) : response_(std::move(response)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd_, 1) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("cannot open a loopback listener");
-    port_ = ntohs(address.sin_port);
+    const auto listener = open_loopback_listener(1);
+    fd_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { serve_one(); });
   }
 
