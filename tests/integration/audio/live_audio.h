@@ -5,6 +5,7 @@
 
 #include "audio/audio_commands.h"
 #include "audio/audio_state.h"
+#include "call_audio_command.h"
 #include "core/command_catalog.h"
 #include "core/managed_state.h"
 #include "recording_events.h"
@@ -27,16 +28,7 @@ class LiveAudio {
 
   core::CommandResult call(const std::string& name,
                            const std::optional<std::string>& device_id = std::nullopt) {
-    const core::CommandSpec* spec = catalog.find(name);
-    core::CommandArgs args;
-    for (const auto& arg : spec->args) {
-      if (device_id)
-        args.set(arg.key, *device_id);
-      else
-        args.set(arg.key, std::monostate{});
-    }
-    core::CommandContext context{&events, &state, nullptr};
-    return spec->handler(args, context);
+    return call_audio_command(catalog, {&events, &state, nullptr}, name, device_id);
   }
 
   std::size_t sample_count() { return take_snapshot(audio).value().samples.size(); }

@@ -8,6 +8,7 @@
 
 #include "audio/audio_commands.h"
 #include "audio/audio_state.h"
+#include "call_audio_command.h"
 #include "core/command_catalog.h"
 #include "core/managed_state.h"
 #include "fake_audio_input.h"
@@ -49,17 +50,7 @@ class AudioCommandsTest : public ::testing::Test {
 
   core::CommandResult call(const std::string& name,
                            const std::optional<std::string>& device_id = std::nullopt) {
-    const core::CommandSpec* spec = catalog.find(name);
-    EXPECT_NE(spec, nullptr) << name;
-    core::CommandArgs args;
-    for (const auto& arg : spec->args) {
-      if (device_id)
-        args.set(arg.key, *device_id);
-      else
-        args.set(arg.key, std::monostate{});
-    }
-    core::CommandContext context{&events, &state, nullptr};
-    return spec->handler(args, context);
+    return call_audio_command(catalog, {&events, &state, nullptr}, name, device_id);
   }
 
   AudioSnapshot snapshot() { return take_snapshot(audio).value(); }
