@@ -4,32 +4,12 @@
 
 #include "core/app_config.h"
 #include "host/main_thread.h"
-#include "host/page_events.h"
+#include "host/page_reply.h"
 
 namespace sonorix::host {
 namespace {
 
 constexpr const char* kHandlerName = "sonorix";
-
-struct ReplyDeleter {
-  void operator()(WebKitScriptMessageReply* reply) const {
-    webkit_script_message_reply_unref(reply);
-  }
-};
-using ReplyHandle = std::unique_ptr<WebKitScriptMessageReply, ReplyDeleter>;
-
-// Answers the page's promise: resolved with the JSON result or rejected with the error text.
-void send_reply(WebKitScriptMessageReply* reply, const core::CommandResult& result) {
-  if (!result) {
-    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-    return;
-  }
-  static JSCContext* context = jsc_context_new();  // main thread only; lives for the process
-  const std::string json = to_script_json(*result);
-  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
 
 std::string property_text(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
@@ -84,37 +64,39 @@ bool Bridge::from_own_page() const {
   return uri != nullptr && std::string_view(uri).starts_with(origin);
 }
 
-void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
+  PageReply reply(webkit_reply);
   if (!from_own_page()) {
-    send_reply(reply, core::command_error("Not allowed: the page is not the application's own"));
+    reply.answer_now(message,
+                     core::command_error("Not allowed: the page is not the application's own"));
     return;
   }
   if (!jsc_value_is_object(message)) {
-    send_reply(reply, core::command_error("Malformed message"));
+    reply.answer_now(message, core::command_error("Malformed message"));
     return;
   }
   const std::string command = property_text(message, "cmd");
   core::CommandPayload payload = read_payload(message);
   if (const Json* json = std::get_if<Json>(&payload); json && json->is_discarded()) {
-    send_reply(reply, core::command_error("Malformed arguments for " + command));
+    reply.answer_now(message, core::command_error("Malformed arguments for " + command));
     return;
   }
 
   if (auto operation = parse_host_operation(command)) {
     const Json* args = std::get_if<Json>(&payload);
-    send_reply(reply, operations_.call(*operation, args ? *args : Json::object()));
+    reply.answer_now(message, operations_.call(*operation, args ? *args : Json::object()));
     return;
   }
 
-  ReplyHandle held(webkit_script_message_reply_ref(reply));
-  auto shared = std::make_shared<ReplyHandle>(std::move(held));
-  dispatcher_.dispatch(
-      {command, std::move(payload)}, window_, [shared](core::CommandResult result) mutable {
-        // The reply is released on the main thread only.
-        post_to_main_thread([shared = std::move(shared), result = std::move(result)] {
-          send_reply(shared->get(), result);
-        });
-      });
+  // Commands answer after this handler has returned, on the main thread, in the order their
+  // results were posted.
+  auto later = std::make_shared<PageReply>(webkit_reply);
+  dispatcher_.dispatch({command, std::move(payload)}, window_,
+                       [this, later](core::CommandResult result) {
+                         post_to_main_thread([this, later, result = std::move(result)] {
+                           PageReply::answer_later(later, view_, result);
+                         });
+                       });
 }
 
 }  // namespace sonorix::host
