@@ -1,0 +1,194 @@
+// Dictations in a row on the user's own path, for hours of use in minutes: Control+Space through
+// XTest, one second of speech into the default microphone, Control+Space, the text pasted into a
+// GTK text field, a short pause; polish is switched on and off between dictations (the tray's
+// "Toggle Polish" event) so half of them stream a rewrite. After each dictation it samples the
+// proportional memory (PSS) of every Sonorix process and at the end prints the slope per process
+// after a warm-up, the count of texts that never arrived, and whether the application survived.
+//
+//   SONORIX_BINARY=build-release/src/sonorix SONORIX_KEY_PRESSER=build-release/bench/e2e/key_presser \
+//     scripts/headless-session node bench/e2e/soak.mjs [dictations=200] [csv-file]
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { App } from "../../tests/e2e/support/app.mjs";
+import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
+import { sleep } from "../../tests/e2e/support/desktop.mjs";
+
+const dictations = Number(process.argv[2] ?? 200);
+const csvFile = process.argv[3];
+const warmUp = Math.min(50, Math.floor(dictations / 4));
+
+function pssKiB(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+  } catch {
+    return null; // the process is gone
+  }
+}
+
+// The application and its web view's processes, found under the WebDriver process.
+function sonorixProcesses(driverPid) {
+  const rows = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/));
+  const found = {};
+  const walk = (parent) => {
+    for (const [pid, ppid, comm] of rows)
+      if (Number(ppid) === parent) {
+        if (/sonorix|WebKit/.test(comm)) found[comm] = Number(pid);
+        walk(Number(pid));
+      }
+  };
+  walk(driverPid);
+  return found;
+}
+
+// Least-squares slope of y over x.
+function slope(points) {
+  const n = points.length;
+  const mx = points.reduce((s, [x]) => s + x, 0) / n;
+  const my = points.reduce((s, [, y]) => s + y, 0) / n;
+  const sxy = points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0);
+  const sxx = points.reduce((s, [x]) => s + (x - mx) ** 2, 0);
+  return sxx === 0 ? 0 : sxy / sxx;
+}
+
+const presser = spawn(process.env.SONORIX_KEY_PRESSER, [], { stdio: ["pipe", "pipe", "inherit"] });
+let pressed = 0;
+let onPress = null;
+presser.stdout.on("data", (chunk) => {
+  pressed += chunk.toString().trim().split("\n").length;
+  onPress?.();
+});
+const press = async (keys) => {
+  const before = pressed;
+  presser.stdin.write(`${keys}\n`);
+  while (pressed === before) await new Promise((resolve) => (onPress = resolve));
+};
+
+const provider = new ProviderServer();
+provider.transcript = "hello world";
+provider.polishPieces = ["Hello, ", "polished ", "world!"];
+provider.pieceDelayMs = 30;
+await provider.listen(11434, "127.0.0.1");
+const app = await App.start();
+
+await app.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
+for (const [key, value] of Object.entries({
+  hasCompletedOnboarding: true,
+  apiProvider: "custom",
+  sttModel: "whisper-1",
+  audioFeedbackEnabled: true,
+  polishEnabled: false,
+}))
+  await app.invoke("plugin:store|set", { path: "settings.json", key, value });
+await app.invoke("plugin:store|save", { path: "settings.json" });
+await app.driver.navigate().refresh();
+await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
+
+const target = spawn(
+  "/usr/bin/python3",
+  [fileURLToPath(new URL("./text_target.py", import.meta.url)), "Soak Target"],
+  { stdio: ["ignore", "pipe", "inherit"] },
+);
+let fieldText = "";
+target.stdout.on("data", (chunk) => {
+  for (const line of chunk.toString().trim().split("\n")) {
+    const [, text] = /^changed \S+ (.*)$/.exec(line) ?? [];
+    if (text !== undefined) fieldText = JSON.parse(text);
+  }
+});
+execFileSync("xdotool", [
+  "search",
+  "--sync",
+  "--name",
+  "^Soak Target$",
+  "windowactivate",
+  "--sync",
+]);
+await sleep(700);
+
+const dir = mkdtempSync(join(tmpdir(), "sonorix-soak-"));
+const speech = join(dir, "speech.wav");
+execFileSync("espeak-ng", ["-w", join(dir, "raw.wav"), "hello world, this is one second"]);
+execFileSync("sox", [join(dir, "raw.wav"), "-r", "44100", "-c", "1", speech]);
+
+const processes = sonorixProcesses(app.driverProcess.pid);
+const samples = []; // [dictation, {comm: pss}]
+let missing = 0;
+let died = null;
+for (let i = 1; i <= dictations; i++) {
+  const polish = i % 2 === 1; // polish starts off and is toggled before every dictation
+  await app.driver.executeScript(`window.__sonorixDispatchEvent("toggle-polish", null)`);
+  fieldText = "";
+  await press("ctrl+space");
+  await sleep(150);
+  const playing = spawn("paplay", ["--device=feed_mono44", speech]);
+  await sleep(1000);
+  await press("ctrl+space");
+  playing.kill();
+  const wanted = polish ? "Hello, polished world!" : "hello world";
+  const deadline = Date.now() + 15000;
+  while (!fieldText.includes(wanted) && Date.now() < deadline) await sleep(20);
+  if (!fieldText.includes(wanted)) {
+    if (missing++ === 0) {
+      const overlay = await app.driver.executeScript("return document.body.innerText");
+      console.error(
+        `dictation ${i}: the field holds ${JSON.stringify(fieldText)}, the overlay shows ${JSON.stringify(overlay)}`,
+      );
+    }
+  }
+  await press("ctrl+a");
+  await press("BackSpace");
+  await sleep(1200);
+  const row = {};
+  for (const [comm, pid] of Object.entries(processes)) row[comm] = pssKiB(pid);
+  if (Object.values(row).some((v) => v === null)) {
+    died = i;
+    break;
+  }
+  samples.push([i, row]);
+  if (i % 10 === 0)
+    console.error(
+      `dictation ${i}: ` +
+        Object.entries(row)
+          .map(([c, v]) => `${c} ${(v / 1024).toFixed(1)} MiB`)
+          .join(", ") +
+        `, missing ${missing}`,
+    );
+}
+
+if (csvFile) {
+  const names = Object.keys(processes);
+  writeFileSync(
+    csvFile,
+    ["dictation," + names.join(",")]
+      .concat(samples.map(([i, row]) => [i, ...names.map((n) => row[n])].join(",")))
+      .join("\n") + "\n",
+  );
+}
+const after = samples.filter(([i]) => i > warmUp);
+console.log(`dictations: ${samples.length} of ${dictations}, texts missing: ${missing}`);
+console.log(died ? `the application died during dictation ${died}` : "the application survived");
+for (const comm of Object.keys(processes)) {
+  const first = samples[0]?.[1][comm];
+  const last = samples.at(-1)?.[1][comm];
+  const kibPer = after.length > 2 ? slope(after.map(([i, row]) => [i, row[comm]])) : NaN;
+  console.log(
+    `${comm}: PSS ${(first / 1024).toFixed(1)} → ${(last / 1024).toFixed(1)} MiB, ` +
+      `slope after dictation ${warmUp}: ${kibPer.toFixed(1)} KiB per dictation`,
+  );
+}
+const totals = after.map(([i, row]) => [i, Object.values(row).reduce((s, v) => s + v, 0)]);
+if (totals.length > 2)
+  console.log(`all processes: ${slope(totals).toFixed(1)} KiB per dictation after the warm-up`);
+
+presser.kill();
+target.kill();
+await app.stop();
+await provider.close();
+process.exit(died || missing ? 1 : 0);
