@@ -1,0 +1,113 @@
+import type { ReactNode } from "react";
+import { useModel } from "../root/useModel";
+import type { SettingsModel } from "../settings";
+import { ApiKeyField } from "./ApiKeyField";
+import { ApiKeyGuideDialog } from "./ApiKeyGuideDialog";
+import type { Fetch } from "./connectionTest";
+import { ModelPicker } from "./ModelPicker";
+import { keyPlaceholder } from "./providerChoices";
+import { ProviderButtons } from "./ProviderButtons";
+import { sectionLabel, focusRing } from "./styles";
+import { TestConnectionButton } from "./TestConnectionButton";
+import { useApiKeyForm, type ApiKeyFormHandle } from "./useApiKeyForm";
+
+export interface ApiTabProps {
+  settings: SettingsModel;
+  /**
+   * The tab's state when the settings view keeps it across tab switches (from useApiKeyForm
+   * in the view). Without it the tab holds its own, refilled each time the tab is shown.
+   */
+  keyForm?: ApiKeyFormHandle;
+  /** Sends the connection test (tests only). */
+  send?: Fetch;
+}
+
+/** The settings window's "api" tab: provider, model, key save and connection test. */
+export function ApiTab({ settings, keyForm, send }: ApiTabProps) {
+  return keyForm ? (
+    <ApiTabContent settings={settings} handle={keyForm} />
+  ) : (
+    <ApiTabOwnState settings={settings} send={send} />
+  );
+}
+
+function ApiTabOwnState({ settings, send }: { settings: SettingsModel; send?: Fetch }) {
+  const handle = useApiKeyForm(settings, send);
+  return <ApiTabContent settings={settings} handle={handle} />;
+}
+
+function ApiTabContent({
+  settings,
+  handle,
+}: {
+  settings: SettingsModel;
+  handle: ApiKeyFormHandle;
+}) {
+  const { state, form } = handle;
+  const provider = useModel(settings).apiProvider;
+  return (
+    <div className="space-y-6">
+      <Section label="API Provider">
+        <ProviderButtons settings={settings} variant="settings" />
+      </Section>
+      <Section label="STT Model" htmlFor="api-tab-model">
+        <ModelPicker settings={settings} variant="settings" id="api-tab-model" />
+      </Section>
+      <Section label="API Key" htmlFor="api-tab-key">
+        <ApiKeyField
+          id="api-tab-key"
+          value={state.keyInput}
+          onChange={form.setKeyInput}
+          visible={state.keyVisible}
+          onToggleVisible={form.toggleKeyVisible}
+          placeholder={keyPlaceholder(provider, "settings")}
+          onSave={() => void form.save()}
+        />
+        <div className="mt-3">
+          <TestConnectionButton
+            testing={state.keyTesting}
+            status={state.keyStatus}
+            disabled={state.keyTesting || state.keyInput === ""}
+            onClick={() => void form.test()}
+          />
+        </div>
+        {provider === "groq" && (
+          <p className="mt-3 text-xs text-white/50">
+            Need a key?{" "}
+            <button
+              type="button"
+              onClick={form.openGuide}
+              className={`rounded font-medium text-blue-300 hover:text-blue-200 hover:underline ${focusRing}`}
+            >
+              Learn how to get one →
+            </button>
+          </p>
+        )}
+      </Section>
+      <ApiKeyGuideDialog isOpen={state.guideOpen} onClose={form.closeGuide} provider={provider} />
+    </div>
+  );
+}
+
+function Section({
+  label,
+  htmlFor,
+  children,
+}: {
+  label: string;
+  htmlFor?: string;
+  children: ReactNode;
+}) {
+  return (
+    <section>
+      {htmlFor ? (
+        <label htmlFor={htmlFor} className={sectionLabel}>
+          {label}
+        </label>
+      ) : (
+        <h3 className={sectionLabel}>{label}</h3>
+      )}
+      {children}
+    </section>
+  );
+}

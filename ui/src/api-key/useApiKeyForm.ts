@@ -1,0 +1,24 @@
+import { useEffect, useMemo } from "react";
+import { useModel } from "../root/useModel";
+import type { SettingsModel } from "../settings";
+import { ApiKeyForm, type ApiKeyFormState } from "./ApiKeyForm";
+import type { Fetch } from "./connectionTest";
+
+export interface ApiKeyFormHandle {
+  state: ApiKeyFormState;
+  form: ApiKeyForm;
+}
+
+/**
+ * The API tab's state for as long as the calling view exists; refilled when the view appears
+ * and whenever the selected provider changes.
+ */
+export function useApiKeyForm(settings: SettingsModel, send?: Fetch): ApiKeyFormHandle {
+  const form = useMemo(() => new ApiKeyForm(settings, send), [settings, send]);
+  const provider = useModel(settings).apiProvider;
+  useEffect(() => {
+    form.refill();
+  }, [form, provider]);
+  useEffect(() => () => form.dispose(), [form]);
+  return { state: useModel(form), form };
+}
