@@ -1,0 +1,327 @@
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MotionProvider } from "../root/MotionProvider";
+import { deferred, settle, setupSettings } from "../test/helpers";
+import { ApiTab } from "./ApiTab";
+import type { Fetch } from "./connectionTest";
+import { listingUrlFor, testConnection } from "./connectionTest";
+import { providerHosts, RELEASE_HOSTS } from "./providerHosts";
+import { canConnect, useConnectStep } from "./useConnectStep";
+
+const GROQ_KEY = "gsk_FAKE_test_0000000000";
+const OPENAI_KEY = "sk-FAKE-test-0000000000";
+const LOCAL_KEY = "local-FAKE-0000";
+
+let errors: unknown[][];
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  errors = [];
+  vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void errors.push(args));
+});
+afterEach(() => {
+  vi.useRealTimers();
+  window.__SONORIX_AUTOMATION__ = undefined;
+  window.__SONORIX_TEST_HOSTS__ = undefined;
+});
+
+async function step(ms = 0) {
+  await act(async () => {
+    await settle();
+    if (ms) await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+const reply = (status: number, body = "") => new Response(body, { status });
+
+async function mountTab(
+  options: Parameters<typeof setupSettings>[0] = {},
+  send: Fetch = async () => reply(200),
+) {
+  const env = await setupSettings(options);
+  const sendSpy = vi.fn(send);
+  const view = render(
+    <MotionProvider>
+      <ApiTab settings={env.settings} send={sendSpy} />
+    </MotionProvider>,
+  );
+  await step();
+  return { ...env, send: sendSpy, view };
+}
+
+const keyField = () => screen.getByLabelText<HTMLInputElement>("API Key");
+const testButton = () => screen.getByTestId("test-connection");
+const provider = (name: string) => screen.getByRole("radio", { name: new RegExp(name) });
+const type = (text: string) => fireEvent.change(keyField(), { target: { value: text } });
+const click = async (element: HTMLElement) => {
+  fireEvent.click(element);
+  await step();
+};
+const keyCommands = (bridge: { argsOf(cmd: string): Record<string, unknown>[] }) =>
+  bridge.argsOf("set_provider_api_key");
+
+describe("connection test routing", () => {
+  it.each([
+    [GROQ_KEY, "groq", "https://api.groq.com/openai/v1/models"],
+    [GROQ_KEY, "openai", "https://api.groq.com/openai/v1/models"],
+    [GROQ_KEY, "custom", "https://api.groq.com/openai/v1/models"],
+    [OPENAI_KEY, "custom", "https://api.openai.com/v1/models"],
+    [OPENAI_KEY, "groq", "https://api.openai.com/v1/models"],
+    [LOCAL_KEY, "groq", "https://api.openai.com/v1/models"],
+    [LOCAL_KEY, "openai", "https://api.openai.com/v1/models"],
+    [LOCAL_KEY, "custom", "http://localhost:11434/v1/models"],
+    ["GSK_upper", "custom", "http://localhost:11434/v1/models"],
+  ])("key %s under %s → %s", (key, selected, url) => {
+    expect(listingUrlFor(key, selected)).toBe(url);
+  });
+
+  it("listings move to the loopback interface only in an automation run", () => {
+    window.__SONORIX_TEST_HOSTS__ = {
+      groqApiBase: "http://127.0.0.1:9001",
+      openaiApiBase: "https://elsewhere.example",
+    };
+    expect(providerHosts()).toEqual(RELEASE_HOSTS);
+    window.__SONORIX_AUTOMATION__ = true;
+    expect(providerHosts()).toEqual({ ...RELEASE_HOSTS, groqApiBase: "http://127.0.0.1:9001" });
+    expect(listingUrlFor(GROQ_KEY, "groq")).toBe("http://127.0.0.1:9001/openai/v1/models");
+  });
+
+  it("sends GET with the two headers and never logs the key", async () => {
+    const send = vi.fn<Fetch>(async () => reply(200));
+    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("success");
+    expect(send).toHaveBeenCalledWith("https://api.groq.com/openai/v1/models", {
+      method: "GET",
+      headers: { Authorization: `Bearer ${GROQ_KEY}`, "Content-Type": "application/json" },
+    });
+
+    send.mockResolvedValueOnce(reply(401, '{"error":"invalid_api_key"}'));
+    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("error");
+    send.mockRejectedValueOnce(new TypeError("Load failed"));
+    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("error");
+    expect(errors.map((e) => e[0])).toEqual(["API Key Validation Failed:", "Network Error:"]);
+    expect(errors[0]![1]).toBe('{"error":"invalid_api_key"}');
+    expect(JSON.stringify(errors.map((e) => e.map(String)))).not.toContain(GROQ_KEY);
+  });
+});
+
+describe("API tab key field", () => {
+  it("refills with the selected provider's key on opening and on every provider change", async () => {
+    const { settings, send } = await mountTab(
+      { stored: { apiProvider: "openai" }, keys: { groq: GROQ_KEY, openai: OPENAI_KEY } },
+      async () => reply(401),
+    );
+    expect(keyField().value).toBe(OPENAI_KEY);
+    await click(testButton());
+    expect(testButton()).toHaveTextContent("Connection Failed");
+
+    await click(provider("Groq"));
+    expect(keyField().value).toBe(GROQ_KEY);
+    expect(testButton()).toHaveTextContent("Test Connection");
+
+    await click(provider("Custom"));
+    expect(keyField().value).toBe("");
+    expect(testButton()).toBeDisabled();
+
+    // A provider change from elsewhere (the tray, the wizard) refills too.
+    await act(() => settings.setSetting("apiProvider", "openai"));
+    await step();
+    expect(keyField().value).toBe(OPENAI_KEY);
+    expect(send).toHaveBeenCalledTimes(1);
+  });
+
+  it("a provider click writes the provider, then its default model, also when already selected", async () => {
+    const { bridge, settings } = await mountTab({ stored: { sttModel: "whisper-large-v3" } });
+    const sets = () =>
+      bridge
+        .argsOf("plugin:store|set")
+        .filter((a) => a.key === "apiProvider" || a.key === "sttModel")
+        .map((a) => [a.key, a.value]);
+    await click(provider("Groq"));
+    await click(provider("Custom"));
+    expect(sets()).toEqual([
+      ["apiProvider", "groq"],
+      ["sttModel", "whisper-large-v3-turbo"],
+      ["apiProvider", "custom"],
+      ["sttModel", "whisper-1"],
+    ]);
+    // The custom model is a text field, written on every keystroke.
+    fireEvent.change(screen.getByLabelText("STT Model"), { target: { value: "whisper" } });
+    await step();
+    expect(settings.getState().sttModel).toBe("whisper");
+    expect(screen.getByPlaceholderText("e.g. whisper-large-v3, whisper")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["  gsk_spaced_key  ", "  gsk_spaced_key  ", "  gsk_spaced_key  "],
+    ["   ", "", null],
+    ["", "", null],
+  ])("saves %j as %j; success for 2 s, then idle", async (typed, sent, stored) => {
+    const { bridge, settings } = await mountTab({ keys: { groq: GROQ_KEY } });
+    type(typed);
+    await click(screen.getByRole("button", { name: "Save" }));
+    expect(keyCommands(bridge)).toEqual([{ name: "groq", key: sent }]);
+    expect(settings.getState().groqApiKey).toBe(stored);
+    expect(settings.getState().apiKey).toBe(stored);
+    expect(testButton()).toHaveTextContent("Connection Successful");
+    await step(1999);
+    expect(testButton()).toHaveTextContent("Connection Successful");
+    await step(1);
+    expect(testButton()).toHaveTextContent("Test Connection");
+  });
+
+  it("a failed save reads Connection Failed until the next action", async () => {
+    const { bridge } = await mountTab({ keys: { groq: GROQ_KEY } });
+    bridge.on("set_provider_api_key", () => {
+      throw "Secret Service is not available";
+    });
+    await click(screen.getByRole("button", { name: "Save" }));
+    expect(errors.map((e) => e[0])).toContain("Failed to save API key:");
+    await step(5000);
+    expect(testButton()).toHaveTextContent("Connection Failed");
+  });
+
+  it("the status is shared: a test after a save is not reset by the save's timer", async () => {
+    const pending = deferred<Response>();
+    const { bridge } = await mountTab({ keys: { groq: GROQ_KEY } }, () => pending.promise);
+    await click(screen.getByRole("button", { name: "Save" }));
+    expect(testButton()).toHaveTextContent("Connection Successful");
+    await step(1000);
+    await click(testButton());
+    expect(testButton()).toHaveTextContent("Testing Connection...");
+    expect(testButton()).toBeDisabled();
+    await act(async () => pending.resolve(reply(401)));
+    await step(1500);
+    expect(testButton()).toHaveTextContent("Connection Failed");
+    expect(keyCommands(bridge)).toHaveLength(1); // a test stores nothing
+  });
+
+  it("drops a test result that arrives after the provider changed", async () => {
+    const pending = deferred<Response>();
+    await mountTab({ keys: { groq: GROQ_KEY } }, () => pending.promise);
+    await click(testButton());
+    await click(provider("OpenAI"));
+    await act(async () => pending.resolve(reply(200)));
+    await step();
+    expect(testButton()).toHaveTextContent("Test Connection");
+    expect(testButton()).toBeDisabled(); // no OpenAI key stored: the field is empty
+  });
+
+  it("Show and Hide flip the field between dots and text", async () => {
+    await mountTab({ keys: { groq: GROQ_KEY } });
+    expect(keyField()).toHaveAttribute("type", "password");
+    expect(keyField()).toHaveAttribute("placeholder", "sk-...");
+    await click(screen.getByRole("button", { name: "Show" }));
+    expect(keyField()).toHaveAttribute("type", "text");
+    await click(screen.getByRole("button", { name: "Hide" }));
+    expect(keyField()).toHaveAttribute("type", "password");
+  });
+});
+
+describe("key guide", () => {
+  async function openGuide() {
+    await click(screen.getByRole("button", { name: "Learn how to get one →" }));
+    return screen.getByRole("dialog", { name: "Get API Key" });
+  }
+
+  it("is offered for Groq only and shows the five steps", async () => {
+    await mountTab({ stored: { apiProvider: "openai" } });
+    expect(screen.queryByText("Need a key?", { exact: false })).toBeNull();
+    await click(provider("Groq"));
+    const dialog = await openGuide();
+    expect(
+      within(dialog)
+        .getAllByRole("heading", { level: 3 })
+        .map((h) => h.textContent),
+    ).toEqual([
+      "Go to Groq Console",
+      "Sign Up or Log In",
+      "Navigate to API Keys",
+      "Create New Key",
+      "Copy Your Key",
+    ]);
+    expect(within(dialog).getByText("Free • ~2 mins")).toBeInTheDocument();
+  });
+
+  it("opens the console through the opener, and in a new window when the opener fails", async () => {
+    const { bridge } = await mountTab();
+    const popup = vi.spyOn(window, "open").mockImplementation(() => null);
+    const dialog = await openGuide();
+    await click(within(dialog).getByRole("button", { name: "Open Groq Console" }));
+    expect(bridge.argsOf("plugin:opener|open_url")).toEqual([{ url: "https://console.groq.com" }]);
+    expect(popup).not.toHaveBeenCalled();
+
+    bridge.on("plugin:opener|open_url", () => {
+      throw "no browser";
+    });
+    await click(within(dialog).getByRole("button", { name: "Open Groq Console" }));
+    expect(popup).toHaveBeenCalledWith("https://console.groq.com", "_blank", "noopener,noreferrer");
+  });
+
+  it("copies the sample key and shows a tick for 2 s; backdrop and footer close it", async () => {
+    await mountTab();
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    let dialog = await openGuide();
+    expect(within(dialog).getByText("gsk_xxxxxxxxxxxx")).toBeInTheDocument();
+    const copy = within(dialog).getByTitle("Copy to clipboard");
+    await click(copy);
+    expect(writeText).toHaveBeenCalledWith("gsk_xxxxxxxxxxxx");
+    expect(copy.querySelector(".text-green-400")).not.toBeNull();
+    await step(2000);
+    expect(copy.querySelector(".text-green-400")).toBeNull();
+
+    await click(dialog); // a click inside the panel keeps it open
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    await click(dialog.parentElement!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    dialog = await openGuide();
+    await click(within(dialog).getByRole("button", { name: "I have my key" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("wizard key bound", () => {
+  it.each([
+    ["groq", "", false],
+    ["groq", "gsk_a", false],
+    ["groq", "gsk_ab", true],
+    ["openai", "      ", true],
+    ["custom", "", true],
+  ])("%s with %j → %s", (selected, key, enabled) => {
+    expect(canConnect(selected, key)).toBe(enabled);
+  });
+});
+
+describe("wizard connect", () => {
+  async function connectWith(selected: string, typed: string, failing = false) {
+    const { bridge, settings } = await setupSettings({ stored: { apiProvider: selected } });
+    if (failing)
+      bridge.on("set_provider_api_key", () => {
+        throw "Secret Service is not available";
+      });
+    const { result } = renderHook(() => useConnectStep(settings));
+    act(() => result.current.setKeyInput(typed));
+    let moved = false;
+    await act(async () => void (moved = await result.current.connect()));
+    return { moved, sent: keyCommands(bridge), apiKey: settings.getState().apiKey };
+  }
+
+  it.each([
+    ["custom", "", true, []],
+    ["custom", "   ", true, []],
+    ["groq", "gsk_a", false, []],
+    ["groq", " gsk_FAKE ", true, [{ name: "groq", key: " gsk_FAKE " }]],
+    ["openai", "      ", true, []],
+  ])("%s with %j: moves on %s, stores %j", async (selected, typed, moves, sent) => {
+    const result = await connectWith(selected, typed);
+    expect(result.moved).toBe(moves);
+    expect(result.sent).toEqual(sent);
+  });
+
+  it("stays on the step when the key cannot be stored", async () => {
+    const result = await connectWith("groq", GROQ_KEY, true);
+    expect(result.moved).toBe(false);
+    expect(result.apiKey).toBeNull();
+  });
+});
