@@ -53,8 +53,8 @@ export function ApiKeyGuideDialog({
             exit={{ scale: 0.95, y: 8 }}
             onClick={(event) => event.stopPropagation()}
           >
-            <header className="flex shrink-0 items-center gap-3 border-b border-white/10 px-5 py-4">
-              <span className="flex h-9 w-9 items-center justify-center rounded-lg bg-blue-500/15 text-blue-300">
+            <header className="flex shrink-0 items-center gap-3 border-b border-white/10 px-5 py-3">
+              <span className="flex h-8 w-8 items-center justify-center rounded-lg bg-blue-500/15 text-blue-300">
                 <KeyRound size={18} aria-hidden />
               </span>
               <div className="min-w-0 flex-1">
@@ -76,13 +76,13 @@ export function ApiKeyGuideDialog({
               </button>
             </header>
 
-            <ol className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
+            <ol className="min-h-0 flex-1 overflow-y-auto px-5 py-3">
               <Step number={1} accent title="Go to Groq Console">
                 <p>Visit {consoleName} and create a free account.</p>
                 <button
                   type="button"
                   onClick={() => void openExternal(consoleUrl)}
-                  className={`mt-2 inline-flex items-center gap-1.5 rounded-lg bg-white/10 px-3 py-1.5 text-xs font-medium text-white transition-colors hover:bg-white/15 ${focusRing}`}
+                  className={`mt-1.5 inline-flex items-center gap-1.5 rounded-lg bg-white/10 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-white/15 ${focusRing}`}
                 >
                   Open Groq Console
                   <ExternalLink size={13} aria-hidden />
@@ -106,11 +106,11 @@ export function ApiKeyGuideDialog({
               </Step>
             </ol>
 
-            <footer className="shrink-0 border-t border-white/10 px-5 py-4">
+            <footer className="shrink-0 border-t border-white/10 px-5 py-3">
               <button
                 type="button"
                 onClick={onClose}
-                className={`flex w-full items-center justify-center gap-2 rounded-lg bg-blue-500 px-4 py-2.5 text-sm font-medium text-white transition-colors hover:bg-blue-400 ${focusRing}`}
+                className={`flex w-full items-center justify-center gap-2 rounded-lg bg-blue-500 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-blue-400 ${focusRing}`}
               >
                 I have my key
                 <ArrowRight size={16} aria-hidden />
@@ -133,7 +133,7 @@ interface StepProps {
 
 function Step({ number, title, accent = false, last = false, children }: StepProps) {
   return (
-    <li className="relative flex gap-3 pb-4 last:pb-0">
+    <li className="relative flex gap-3 pb-2.5 last:pb-0">
       {!last && (
         <span aria-hidden className="absolute top-7 bottom-0 left-[13px] w-px bg-white/10" />
       )}
@@ -145,8 +145,8 @@ function Step({ number, title, accent = false, last = false, children }: StepPro
       >
         {number}
       </span>
-      <div className="min-w-0 flex-1 pt-0.5 text-xs leading-relaxed text-white/55">
-        <h3 className="text-sm font-medium text-white">{title}</h3>
+      <div className="min-w-0 flex-1 pt-0.5 text-xs leading-snug text-white/55">
+        <h3 className="mb-0.5 text-sm font-medium text-white">{title}</h3>
         {children}
       </div>
     </li>
@@ -169,7 +169,7 @@ function SampleKey({ writeClipboard }: { writeClipboard: (text: string) => Promi
   };
 
   return (
-    <div className="mt-2 flex items-center gap-2 rounded-lg border border-white/10 bg-black/40 py-1.5 pr-1.5 pl-3">
+    <div className="mt-1.5 flex items-center gap-2 rounded-lg border border-white/10 bg-black/40 py-1 pr-1 pl-3">
       <code className="min-w-0 flex-1 truncate font-mono text-xs text-white/80">{SAMPLE_KEY}</code>
       <button
         type="button"

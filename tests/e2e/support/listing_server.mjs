@@ -1,0 +1,82 @@
+// A provider's model listing on the loopback interface, for the key test of the API tab. It
+// answers the browser's CORS preflight the way the providers do, accepts one key and refuses
+// every other with 401, and records each request it sees (preflights included).
+import { createServer } from "node:http";
+
+const LISTING_PATHS = new Set(["/openai/v1/models", "/v1/models"]);
+
+export class ListingServer {
+  constructor(goodKey) {
+    this.goodKey = goodKey;
+    this.requests = [];
+  }
+
+  listen(port = 0, host = "127.0.0.1") {
+    this.server = createServer((request, response) => this.handle(request, response));
+    return new Promise((resolve, reject) => {
+      this.server.once("error", reject);
+      this.server.listen(port, host, () => {
+        this.base = `http://${host}:${this.server.address().port}`;
+        resolve(this.base);
+      });
+    });
+  }
+
+  close() {
+    return new Promise((resolve) => this.server.close(resolve));
+  }
+
+  // The listings that were asked for with a key (preflights left out).
+  listings() {
+    return this.requests.filter((r) => r.method === "GET");
+  }
+
+  handle(request, response) {
+    const { method, url, headers } = request;
+    this.requests.push({
+      method,
+      path: url,
+      origin: headers.origin,
+      authorization: headers.authorization,
+      contentType: headers["content-type"],
+      preflightHeaders: headers["access-control-request-headers"],
+    });
+    const cors = { "access-control-allow-origin": "*" };
+    if (method === "OPTIONS") {
+      response.writeHead(204, {
+        ...cors,
+        "access-control-allow-methods": "GET, POST, OPTIONS",
+        "access-control-allow-headers": headers["access-control-request-headers"] ?? "*",
+        "access-control-max-age": "600",
+      });
+      response.end();
+      return;
+    }
+    if (method !== "GET" || !LISTING_PATHS.has(url)) {
+      response.writeHead(404, cors);
+      response.end();
+      return;
+    }
+    const json = { ...cors, "content-type": "application/json" };
+    if (headers.authorization !== `Bearer ${this.goodKey}`) {
+      response.writeHead(401, json);
+      response.end(
+        JSON.stringify({
+          error: {
+            message: "Invalid API Key",
+            type: "invalid_request_error",
+            code: "invalid_api_key",
+          },
+        }),
+      );
+      return;
+    }
+    response.writeHead(200, json);
+    response.end(
+      JSON.stringify({
+        object: "list",
+        data: [{ id: "whisper-large-v3-turbo", object: "model", owned_by: "test" }],
+      }),
+    );
+  }
+}
