@@ -8,6 +8,8 @@ export interface ApiKeyFieldProps {
   placeholder: string;
   /** Given: a "Save" button beside the field (the settings). Absent: the field alone (the wizard). */
   onSave?: () => void;
+  /** Enter in the field; the settings save with it. */
+  onEnter?: () => void;
   id?: string;
 }
 
@@ -19,6 +21,7 @@ export function ApiKeyField({
   onToggleVisible,
   placeholder,
   onSave,
+  onEnter,
   id,
 }: ApiKeyFieldProps) {
   return (
@@ -34,6 +37,12 @@ export function ApiKeyField({
           autoComplete="off"
           autoCapitalize="off"
           onChange={(event) => onChange(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter" && onEnter) {
+              event.preventDefault();
+              onEnter();
+            }
+          }}
           className={`${textField} ${focusRing} pr-16 font-mono`}
         />
         <button

@@ -62,6 +62,7 @@ function ApiTabContent({
           onToggleVisible={form.toggleKeyVisible}
           placeholder={keyPlaceholder(provider, "settings")}
           onSave={() => void form.save()}
+          onEnter={() => void form.save()}
         />
         <div className="mt-3">
           <TestConnectionButton

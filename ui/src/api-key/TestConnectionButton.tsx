@@ -44,7 +44,7 @@ export function TestConnectionButton({
       data-status={testing ? "testing" : status}
       onClick={onClick}
       disabled={disabled}
-      className={`flex w-full items-center justify-center gap-2 rounded-lg border border-white/10 bg-white/5 px-4 py-2.5 text-sm font-medium transition-colors enabled:hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50 ${tone} ${focusRing}`}
+      className={`flex w-full items-center justify-center gap-2 rounded-lg border border-white/10 bg-white/5 px-4 py-2.5 text-sm font-medium transition-colors enabled:hover:bg-white/10 ${testing ? "cursor-wait" : "disabled:cursor-not-allowed disabled:opacity-50"} ${tone} ${focusRing}`}
     >
       <Icon size={16} aria-hidden className={spin ? "animate-spin" : undefined} />
       {label}

@@ -215,6 +215,14 @@ describe("API tab key field", () => {
     await click(screen.getByRole("button", { name: "Hide" }));
     expect(keyField()).toHaveAttribute("type", "password");
   });
+
+  it("Enter in the key field saves like the Save button", async () => {
+    const { bridge } = await mountTab();
+    type(GROQ_KEY);
+    fireEvent.keyDown(keyField(), { key: "Enter" });
+    await step();
+    expect(keyCommands(bridge)).toEqual([{ name: "groq", key: GROQ_KEY }]);
+  });
 });
 
 describe("key guide", () => {
