@@ -3,6 +3,7 @@ import "./index.css";
 import { DictationController } from "./dictation/DictationController";
 import { RootView } from "./root/RootView";
 import { SettingsModel } from "./settings";
+import { SettingsWindow } from "./settings-window";
 import { initSounds } from "./sound/sounds";
 
 initSounds();
@@ -12,4 +13,10 @@ const controller = new DictationController({ settings });
 
 const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");
-createRoot(container).render(<RootView settings={settings} controller={controller} />);
+createRoot(container).render(
+  <RootView
+    settings={settings}
+    controller={controller}
+    renderSettingsWindow={(slot) => <SettingsWindow {...slot} />}
+  />,
+);

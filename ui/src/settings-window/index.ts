@@ -1,0 +1,2 @@
+export { SettingsWindow, type SettingsWindowProps } from "./SettingsWindow";
+export { settingsTabMemory, TabMemory, SETTINGS_TABS } from "./settingsTabs";

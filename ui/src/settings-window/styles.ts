@@ -1,0 +1,11 @@
+// Class lists of the settings view; the focus ring is the one the key pieces use.
+export { focusRing } from "../api-key";
+
+/** A setting's caption, as the API tab's captions look. */
+export const captionText = "block text-xs font-medium tracking-wide text-white/60 uppercase";
+
+/** A note under a control. */
+export const noteText = "text-xs text-white/50";
+
+/** A dark, bordered box: read-only values and rows of switches. */
+export const panel = "rounded-lg border border-white/10 bg-white/[0.03]";
