@@ -1,6 +1,7 @@
 import { createRoot } from "react-dom/client";
 import "./index.css";
 import { DictationController } from "./dictation/DictationController";
+import { OnboardingWizard } from "./onboarding";
 import { RootView } from "./root/RootView";
 import { SettingsModel } from "./settings";
 import { SettingsWindow } from "./settings-window";
@@ -18,5 +19,6 @@ createRoot(container).render(
     settings={settings}
     controller={controller}
     renderSettingsWindow={(slot) => <SettingsWindow {...slot} />}
+    renderOnboarding={(slot) => <OnboardingWizard settings={slot.settings} />}
   />,
 );

@@ -1,0 +1,116 @@
+import { ArrowRight, KeyRound, Loader2 } from "lucide-react";
+import type { ReactNode } from "react";
+import {
+  ApiKeyField,
+  focusRing,
+  keyPlaceholder,
+  ModelPicker,
+  openExternal,
+  ProviderButtons,
+  providerHosts,
+  sectionLabel,
+  type ConnectStep,
+} from "../api-key";
+import { useModel } from "../root/useModel";
+import type { SettingsModel } from "../settings";
+import { LinkButton, PrimaryButton, StepHeader, StepPage } from "./StepParts";
+
+interface ApiStepProps {
+  settings: SettingsModel;
+  connectStep: ConnectStep;
+  /** A key store is on its way; the button does not act meanwhile. */
+  connecting: boolean;
+  onConnect: () => void;
+}
+
+export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiStepProps) {
+  const provider = useModel(settings).apiProvider;
+  return (
+    <StepPage
+      footer={
+        <PrimaryButton disabled={!connectStep.canConnect || connecting} onClick={onConnect}>
+          Connect &amp; Continue
+          {connecting ? <Loader2 size={16} className="animate-spin" /> : <ArrowRight size={16} />}
+        </PrimaryButton>
+      }
+    >
+      <StepHeader
+        icon={<KeyRound size={26} />}
+        title="Connect Intelligence"
+        line="Choose your provider and enter your API key."
+      />
+      <div className="mt-6 flex flex-col gap-4">
+        <Section label="API Provider">
+          <ProviderButtons settings={settings} variant="onboarding" />
+        </Section>
+        <Section label="STT Model" htmlFor="onboarding-model">
+          <ModelPicker settings={settings} variant="onboarding" id="onboarding-model" />
+        </Section>
+        <Section label="API Key" htmlFor="onboarding-key">
+          <ApiKeyField
+            id="onboarding-key"
+            value={connectStep.keyInput}
+            onChange={connectStep.setKeyInput}
+            visible={connectStep.keyVisible}
+            onToggleVisible={connectStep.toggleKeyVisible}
+            placeholder={keyPlaceholder(provider, "onboarding")}
+            onEnter={onConnect}
+          />
+          <KeyHelp provider={provider} onOpenGuide={connectStep.openGuide} />
+        </Section>
+      </div>
+    </StepPage>
+  );
+}
+
+function Section({
+  label,
+  htmlFor,
+  children,
+}: {
+  label: string;
+  htmlFor?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div>
+      {htmlFor ? (
+        <label htmlFor={htmlFor} className={sectionLabel}>
+          {label}
+        </label>
+      ) : (
+        <span className={sectionLabel}>{label}</span>
+      )}
+      {children}
+    </div>
+  );
+}
+
+function KeyHelp({ provider, onOpenGuide }: { provider: string; onOpenGuide: () => void }) {
+  const keysPage = providerHosts().openaiKeysPage;
+  return (
+    <p className="mt-2 text-xs text-white/50">
+      Don't have a key?{" "}
+      {provider === "groq" ? (
+        <LinkButton className="text-xs" onClick={onOpenGuide}>
+          How to get one →
+        </LinkButton>
+      ) : provider === "openai" ? (
+        <a
+          href={keysPage}
+          target="_blank"
+          rel="noreferrer"
+          onClick={(event) => {
+            event.preventDefault();
+            void openExternal(keysPage);
+          }}
+          className={`rounded font-medium text-blue-300 transition-colors hover:text-blue-200 hover:underline ${focusRing}`}
+        >
+          Get one from OpenAI
+        </a>
+      ) : (
+        "Configure your local endpoint in Settings later."
+      )}
+    </p>
+  );
+}

@@ -1,0 +1,64 @@
+import { ArrowRight, Mic, Play, Square } from "lucide-react";
+import { focusRing } from "../api-key";
+import { LevelBars } from "../overlay/LevelBars";
+import { BackButton, PrimaryButton, StepHeader, StepPage } from "./StepParts";
+
+interface HardwareStepProps {
+  testing: boolean;
+  level: number;
+  onToggleTest: () => void;
+  onBack: () => void;
+  onNext: () => void;
+}
+
+// The meter of the overlay, taller and wider-spaced for the card.
+const meterSize =
+  "[&>[data-testid=level-bars]]:h-20 [&>[data-testid=level-bars]]:gap-[5px] [&_[data-testid=level-bar]]:w-1";
+
+export function HardwareStep({ testing, level, onToggleTest, onBack, onNext }: HardwareStepProps) {
+  return (
+    <StepPage
+      footer={
+        <>
+          <BackButton onClick={onBack} />
+          <PrimaryButton onClick={onNext}>
+            Everything's Working <ArrowRight size={16} />
+          </PrimaryButton>
+        </>
+      }
+    >
+      <StepHeader
+        icon={<Mic size={26} />}
+        title="Test Your Mic"
+        line="Let's make sure we can hear you clearly."
+      />
+      <div className="mt-8 flex flex-col items-center gap-6 rounded-2xl border border-white/10 bg-white/[0.03] px-6 py-7">
+        <div className={`w-full ${meterSize}`} data-testid="mic-test-meter">
+          <LevelBars level={level} barCount={30} isActive={testing} />
+        </div>
+        <button
+          type="button"
+          onClick={onToggleTest}
+          className={`inline-flex h-10 items-center gap-2 rounded-xl px-5 text-sm font-medium ring-1 transition-colors ${focusRing} ${
+            testing
+              ? "bg-red-500/15 text-red-300 ring-red-400/40 hover:bg-red-500/25"
+              : "bg-white/10 text-white ring-white/15 hover:bg-white/15"
+          }`}
+        >
+          {testing ? (
+            <>
+              <Square size={14} fill="currentColor" /> Stop Testing
+            </>
+          ) : (
+            <>
+              <Play size={14} fill="currentColor" /> Test Microphone
+            </>
+          )}
+        </button>
+      </div>
+      <p className="onboarding-hint-pulse mt-5 text-center text-sm text-white/50">
+        {testing ? "Speak now to see the levels" : "Click the button to start the test"}
+      </p>
+    </StepPage>
+  );
+}

@@ -1,0 +1,243 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MotionProvider } from "../root/MotionProvider";
+import { deferred, settle, setupSettings, type SetupOptions } from "../test/helpers";
+import { OnboardingWizard } from "./OnboardingWizard";
+
+const GROQ_KEY = "gsk_FAKE_test_0000000000";
+
+let errors: unknown[][];
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  errors = [];
+  vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void errors.push(args));
+});
+afterEach(() => vi.useRealTimers());
+
+async function flush(ms = 0) {
+  await act(async () => {
+    await settle();
+    await vi.advanceTimersByTimeAsync(ms || 1);
+    await settle();
+  });
+}
+
+async function mount(options: SetupOptions = {}) {
+  const env = await setupSettings(options);
+  const view = render(
+    <MotionProvider>
+      <OnboardingWizard settings={env.settings} />
+    </MotionProvider>,
+  );
+  await flush();
+  return { ...env, view };
+}
+
+const stepId = () => screen.getByTestId("onboarding").dataset.step;
+const progress = () => Number(screen.getByTestId("onboarding-progress").dataset.share);
+const button = (name: string | RegExp) => screen.getByRole("button", { name });
+const keyField = () => screen.getByLabelText<HTMLInputElement>("API Key");
+const typeKey = (text: string) => fireEvent.change(keyField(), { target: { value: text } });
+async function click(name: string | RegExp) {
+  fireEvent.click(button(name));
+  await flush();
+}
+
+/** Walks to the hardware step with the provider "custom" (no key needed). */
+async function mountAtHardware(options: SetupOptions = {}) {
+  const env = await mount({ ...options, stored: { apiProvider: "custom", ...options.stored } });
+  await click("Get Started");
+  await click(/Connect & Continue/);
+  expect(stepId()).toBe("hardware");
+  env.bridge.calls.length = 0;
+  return env;
+}
+
+describe("wizard navigation", () => {
+  it("walks the five steps forward and back with the progress bar, and finishes onboarding", async () => {
+    const { bridge, settings } = await mount();
+    expect([stepId(), progress()]).toEqual(["welcome", 0.2]);
+
+    await click("Get Started");
+    expect([stepId(), progress()]).toEqual(["api", 0.4]);
+    expect(screen.queryByRole("button", { name: "Back" })).toBeNull();
+    typeKey(GROQ_KEY);
+    await click(/Connect & Continue/);
+    expect([stepId(), progress()]).toEqual(["hardware", 0.6]);
+
+    await click("Back");
+    expect(stepId()).toBe("api");
+    expect(keyField().value).toBe(GROQ_KEY); // what was typed is still there
+    await click(/Connect & Continue/);
+    await click(/Everything's Working/);
+    expect([stepId(), progress()]).toEqual(["hotkey", 0.8]);
+    await click("Back");
+    expect(stepId()).toBe("hardware");
+    await click(/Everything's Working/);
+    await click(/Looks Good/);
+    expect([stepId(), progress()]).toEqual(["finish", 1]);
+    expect(screen.queryByRole("button", { name: "Back" })).toBeNull();
+
+    expect(settings.getState().hasCompletedOnboarding).toBe(false);
+    await click("Start Using Sonorix");
+    expect(settings.getState().hasCompletedOnboarding).toBe(true);
+    expect(bridge.disk.get("settings.json")).toMatchObject({ hasCompletedOnboarding: true });
+  });
+
+  it("takes one step for a double click on a step that is already leaving", async () => {
+    await mount();
+    const getStarted = button("Get Started");
+    fireEvent.click(getStarted);
+    fireEvent.click(getStarted);
+    await flush();
+    expect(stepId()).toBe("api");
+  });
+
+  it("starts afresh at the first step each time it is shown, with the stored choices kept", async () => {
+    const env = await mount({
+      stored: { apiProvider: "openai" },
+      keys: { openai: "sk-FAKE-0000" },
+    });
+    await click("Get Started");
+    expect(screen.getByRole("radio", { name: /OpenAI/ })).toHaveAttribute("aria-checked", "true");
+    env.view.unmount();
+    render(
+      <MotionProvider>
+        <OnboardingWizard settings={env.settings} />
+      </MotionProvider>,
+    );
+    await flush();
+    expect(stepId()).toBe("welcome");
+    await click("Get Started");
+    // The stored key fills the field, so the wizard can go on without typing it again.
+    expect(keyField().value).toBe("sk-FAKE-0000");
+    expect(button(/Connect & Continue/)).toBeEnabled();
+  });
+});
+
+describe('"Connect & Continue"', () => {
+  it.each([
+    { provider: "groq", typed: "", enabled: false, stored: null },
+    { provider: "groq", typed: "gsk_1", enabled: false, stored: null }, // 5 characters
+    { provider: "openai", typed: "sk-12", enabled: false, stored: null },
+    { provider: "groq", typed: "gsk_12", enabled: true, stored: "gsk_12" },
+    { provider: "openai", typed: "  sk-1", enabled: true, stored: "  sk-1" }, // spaces count
+    { provider: "groq", typed: "      ", enabled: true, stored: null }, // only blanks: nothing stored
+    { provider: "custom", typed: "", enabled: true, stored: null },
+    { provider: "custom", typed: "ab", enabled: true, stored: "ab" },
+  ])("$provider with $typed.length characters: enabled $enabled", async (c) => {
+    const { bridge, settings } = await mount({ stored: { apiProvider: c.provider } });
+    await click("Get Started");
+    typeKey(c.typed);
+    await flush();
+    expect(button(/Connect & Continue/)).toHaveProperty("disabled", !c.enabled);
+    fireEvent.keyDown(keyField(), { key: "Enter" });
+    await flush();
+    expect(stepId()).toBe(c.enabled ? "hardware" : "api");
+    expect(bridge.argsOf("set_provider_api_key")).toEqual(
+      c.stored === null ? [] : [{ name: c.provider, key: c.stored }],
+    );
+    if (c.stored !== null) expect(settings.getState().apiKey).toBe(c.stored);
+  });
+
+  it("stays on the step when the key cannot be stored", async () => {
+    const { bridge } = await mount();
+    bridge.on("set_provider_api_key", () => {
+      throw "Cannot create an item in a locked collection";
+    });
+    await click("Get Started");
+    typeKey(GROQ_KEY);
+    await click(/Connect & Continue/);
+    expect(stepId()).toBe("api");
+    expect(errors).toContainEqual([
+      "Failed to save groq API key:",
+      "Cannot create an item in a locked collection",
+    ]);
+    expect(button(/Connect & Continue/)).toBeEnabled();
+  });
+
+  it('"Custom" writes the model "whisper"; the help line follows the provider', async () => {
+    const { settings } = await mount();
+    await click("Get Started");
+    expect(button("How to get one →")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("radio", { name: /Custom/ }));
+    await flush();
+    expect(settings.getState()).toMatchObject({ apiProvider: "custom", sttModel: "whisper" });
+    expect(screen.getByText(/Configure your local endpoint in Settings later\./)).toBeVisible();
+    expect(keyField()).toHaveAttribute("placeholder", "API key (if required)");
+    fireEvent.click(screen.getByRole("radio", { name: /OpenAI/ }));
+    await flush();
+    expect(screen.getByRole("link", { name: "Get one from OpenAI" })).toBeInTheDocument();
+    expect(keyField()).toHaveAttribute("placeholder", "sk-...");
+  });
+});
+
+describe("the microphone test of the hardware step", () => {
+  it.each([
+    { leave: /Everything's Working/, to: "hotkey" },
+    { leave: "Back", to: "api" },
+  ])("is stopped before $to is shown", async ({ leave, to }) => {
+    const { bridge } = await mountAtHardware({ stored: { audioDevice: "USB Microphone" } });
+    await click("Test Microphone");
+    expect(bridge.argsOf("start_mic_test")).toEqual([{ deviceId: "USB Microphone" }]);
+    expect(button("Stop Testing")).toBeInTheDocument();
+    expect(screen.getByText("Speak now to see the levels")).toBeInTheDocument();
+
+    const stopping = deferred<null>();
+    bridge.on("stop_mic_test", () => stopping.promise);
+    fireEvent.click(button(leave));
+    await flush();
+    expect(stepId()).toBe("hardware"); // waits for the stop
+    expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+    stopping.resolve(null);
+    await flush();
+    expect(stepId()).toBe(to);
+  });
+
+  it("starts with the system default as null and stops on a second click", async () => {
+    const { bridge } = await mountAtHardware();
+    await click("Test Microphone");
+    expect(bridge.argsOf("start_mic_test")).toEqual([{ deviceId: null }]);
+    await click("Stop Testing");
+    expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+    expect(button("Test Microphone")).toBeInTheDocument();
+    expect(screen.getByText("Click the button to start the test")).toBeInTheDocument();
+    // Leaving the step now needs no further stop.
+    await click(/Everything's Working/);
+    expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+  });
+
+  it("undoes a start that was still on its way when the step was left", async () => {
+    const { bridge } = await mountAtHardware();
+    const starting = deferred<null>();
+    bridge.on("start_mic_test", () => starting.promise);
+    fireEvent.click(button("Test Microphone"));
+    await flush();
+    await click(/Everything's Working/);
+    expect(stepId()).toBe("hotkey");
+    starting.resolve(null);
+    await flush();
+    expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+  });
+
+  it("stops a running test when the wizard goes away", async () => {
+    const { bridge, view } = await mountAtHardware();
+    await click("Test Microphone");
+    view.unmount();
+    await flush();
+    expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+  });
+
+  it("logs a failed start and stays usable", async () => {
+    const { bridge } = await mountAtHardware();
+    bridge.on("start_mic_test", () => {
+      throw "No input device available";
+    });
+    await click("Test Microphone");
+    expect(errors).toContainEqual(["Failed to toggle mic test:", "No input device available"]);
+    expect(button("Test Microphone")).toBeInTheDocument();
+    await click(/Everything's Working/);
+    expect(stepId()).toBe("hotkey");
+  });
+});
