@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, disposeControllers, FAKE_KEY, settle, setupController } from "../test/helpers";
-import { INJECTION_NOTE } from "./DictationController";
+import { INJECTION_NOTE, POLISH_FAILED_NOTE } from "./DictationController";
 
 let log: ReturnType<typeof vi.spyOn>;
 let errors: ReturnType<typeof vi.spyOn>;
@@ -87,19 +87,37 @@ describe("DictationController cycle", () => {
 
   it("polishes with the stream shown once, also after a failed polish", async () => {
     const env = await setupController({
-      stored: { polishEnabled: true, polishIntensity: 0, language: "", apiProvider: "groq" },
+      stored: {
+        polishEnabled: true,
+        polishIntensity: 0,
+        language: "",
+        apiProvider: "groq",
+        autoCopy: true,
+        keepHistory: true,
+      },
     });
     env.bridge.on("process_audio", () => "raw text");
     env.bridge.on("polish_text", () => {
       env.bridge.emit("polish-event", "Half ");
-      throw "API Error: upstream failure";
+      throw `API Error: upstream failure for ${FAKE_KEY}`;
     });
     await dictate(env);
+    // The transcript is not lost: delivered as spoken, with a short notice.
     expect(env.controller.getState()).toMatchObject({
-      displayText: "",
-      error: { message: "Something went wrong. Please try again.", canRetry: true },
+      displayText: "raw text",
+      error: null,
+      polishNote: POLISH_FAILED_NOTE,
+      lastOutput: "raw text",
+      processing: false,
     });
-    expect(env.bridge.coreCommands()).not.toContain("inject_text");
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "raw text" }]);
+    expect(env.clipboard).toEqual(["raw text"]);
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
+      { text: "raw text", wasPolished: false },
+    ]);
+    expect(errors).toHaveBeenCalledWith("[CRITICAL] Polish failed:", expect.any(String));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(env.controller.getState().polishNote).toBeNull();
 
     env.bridge.calls.length = 0;
     const shown: string[] = [];
@@ -123,6 +141,9 @@ describe("DictationController cycle", () => {
     expect(shown).toContain("raw text");
     expect(env.controller.getState().displayText).toBe("Polished text.");
     expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "Polished text." }]);
+    expect(env.bridge.disk.get("settings.json")?.history).toContainEqual(
+      expect.objectContaining({ text: "Polished text.", wasPolished: true }),
+    );
     env.bridge.emit("polish-event", "late");
     expect(env.controller.getState().displayText).toBe("Polished text.");
   });
@@ -278,7 +299,7 @@ describe("DictationController errors", () => {
     expect(errors).toHaveBeenCalledWith("Transcription failed:", expect.any(String));
   });
 
-  it("counts a rate limit down from 20 s, then offers Retry, which records afresh", async () => {
+  it("counts a rate limit down from 20 s, then offers Retry, which sends the take again", async () => {
     const env = await setupController();
     env.bridge.on("process_audio", () => {
       throw 'API Error: {"error":{"message":"Rate limit reached for model `whisper-large-v3-turbo`","code":"rate_limit_exceeded"}}';
@@ -298,10 +319,65 @@ describe("DictationController errors", () => {
     expect(error()).toEqual({ message: "Ready to retry", canRetry: true });
 
     env.bridge.calls.length = 0;
+    env.bridge.on("process_audio", () => "second try");
     await env.controller.retry();
-    expect(env.bridge.coreCommands()).toEqual(["set_overlay_topmost", "start_recording"]);
-    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: true }]);
-    expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
+    expect(env.bridge.coreCommands()).toEqual([
+      "process_audio",
+      "set_overlay_topmost",
+      "inject_text",
+    ]);
+    expect(env.controller.getState()).toMatchObject({ recording: false, error: null });
+  });
+
+  it("Retry after a failed upload sends the same take; a new recording drops it", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    let uploads = 0;
+    env.bridge.on("process_audio", () => {
+      uploads += 1;
+      if (uploads === 1) throw "Request failed: network error: Connection reset by peer";
+      return "kept words";
+    });
+    await dictate(env, 4);
+    expect(env.controller.getState().error).toEqual({
+      message: "Can't connect to internet. Check your connection.",
+      canRetry: true,
+    });
+
+    env.bridge.calls.length = 0;
+    await vi.advanceTimersByTimeAsync(5000);
+    await env.controller.retry();
+    expect(env.bridge.coreCommands()).toEqual([
+      "process_audio",
+      "set_overlay_topmost",
+      "inject_text",
+    ]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words" }]);
+    expect(env.controller.getState()).toMatchObject({
+      recording: false,
+      processing: false,
+      error: null,
+      lastOutput: "kept words",
+    });
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
+      { text: "kept words", duration: 4 },
+    ]);
+    expect(env.sounds.playStopSound).toHaveBeenCalledTimes(1);
+
+    // Once the take went through, or a new recording started, Retry records afresh.
+    const retryRecords = async () => {
+      env.bridge.calls.length = 0;
+      await env.controller.retry();
+      expect(env.bridge.coreCommands()).toEqual(["set_overlay_topmost", "start_recording"]);
+      await press(env, "escape-pressed");
+    };
+    await retryRecords();
+    env.bridge.on("process_audio", () => {
+      throw "Request failed: network error";
+    });
+    await dictate(env);
+    await press(env); // a new recording: the failed take is gone
+    await press(env, "escape-pressed");
+    await retryRecords();
   });
 
   it("stops the countdown once its error is gone", async () => {

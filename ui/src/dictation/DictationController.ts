@@ -24,6 +24,8 @@ export interface DictationState {
   elapsedSeconds: number;
   error: DictationError | null;
   injectionNote: string | null;
+  /** Notice that polish failed and the transcript was delivered as spoken. */
+  polishNote: string | null;
   copyStatus: "idle" | "copied";
   lastOutput: string;
   settingsOpen: boolean;
@@ -33,6 +35,7 @@ export interface DictationState {
 
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
+export const POLISH_FAILED_NOTE = "Polish failed. The text was delivered as transcribed.";
 
 const TICK_MS = 100;
 const KEY_REQUIRED_MS = 800;
@@ -58,6 +61,7 @@ export function initialDictationState(): DictationState {
     elapsedSeconds: 0,
     error: null,
     injectionNote: null,
+    polishNote: null,
     copyStatus: "idle",
     lastOutput: "",
     settingsOpen: false,
@@ -93,6 +97,9 @@ export class DictationController {
   private readonly oneShots = new Set<ReturnType<typeof setTimeout>>();
   private copiedTimer: ReturnType<typeof setTimeout> | null = null;
   private noteTimer: ReturnType<typeof setTimeout> | null = null;
+  private polishNoteTimer: ReturnType<typeof setTimeout> | null = null;
+  /** A take whose upload failed: Retry sends it again until the next recording starts. */
+  private failedTake: { duration: number } | null = null;
   private startPending = false;
   private subscriptions: UnlistenFn[] = [];
   private active = false;
@@ -154,6 +161,7 @@ export class DictationController {
     this.oneShots.clear();
     if (this.copiedTimer) clearTimeout(this.copiedTimer);
     if (this.noteTimer) clearTimeout(this.noteTimer);
+    if (this.polishNoteTimer) clearTimeout(this.polishNoteTimer);
   }
 
   // --- events ----------------------------------------------------------------------------
@@ -249,9 +257,17 @@ export class DictationController {
     await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
   }
 
-  retry(): Promise<void> {
+  /** Sends a take whose upload failed again; otherwise starts a new recording. */
+  async retry(): Promise<void> {
     this.update({ error: null });
-    return this.toggleRecording();
+    const take = this.failedTake;
+    const busy = this.state.recording || this.state.processing || this.startPending;
+    if (!take || busy || !this.settings.getActiveApiKey()) {
+      return this.toggleRecording();
+    }
+    this.failedTake = null;
+    this.update({ processing: true });
+    await this.process(take.duration, { resend: true });
   }
 
   async copyDisplayedText(): Promise<void> {
@@ -288,6 +304,7 @@ export class DictationController {
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
+    this.failedTake = null;
     this.update({ displayText: "", elapsedSeconds: 0, error: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
     try {
@@ -310,39 +327,72 @@ export class DictationController {
     this.update({ recording: false, processing: true });
     const feedback = this.settings.getState();
     if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);
+    await this.process(duration, { resend: false });
+  }
 
+  /** Processing of one take, from its stop (or its resend) to the end of the cycle. */
+  private async process(duration: number, { resend }: { resend: boolean }): Promise<void> {
     try {
-      const text = await this.transcribeAndPolish();
-      if (text !== null) await this.deliver(text, duration);
+      const result = await this.transcribeAndPolish(duration, resend);
+      if (result !== null) await this.deliver(result.text, duration, result.polished);
     } finally {
       this.update({ processing: false, elapsedSeconds: 0 });
     }
   }
 
   /** Steps from "stop_recording" to raising the overlay's band; null when a step failed. */
-  private async transcribeAndPolish(): Promise<string | null> {
+  private async transcribeAndPolish(
+    duration: number,
+    resend: boolean,
+  ): Promise<{ text: string; polished: boolean } | null> {
+    let uploading = false;
     try {
-      await invoke(CoreCommand.stopRecording);
+      if (!resend) await invoke(CoreCommand.stopRecording);
       const current = this.settings.getState();
       const apiKey = this.settings.getActiveApiKey();
       const language = current.language ?? "en";
       const provider = current.apiProvider || "groq";
       const sttModel = current.sttModel || "whisper-large-v3-turbo";
+      uploading = true;
       const transcript = await invoke<string>(CoreCommand.processAudio, {
         apiKey,
         language,
         provider,
         sttModel,
       });
+      uploading = false;
       let text = applySpokenPunctuation(transcript);
       this.update({ displayText: text });
+      let polished = false;
       if (this.settings.getState().polishEnabled) {
-        text = await this.polish(text, apiKey, language, provider);
+        const polishedText = await this.polishOrKeep(text, apiKey, language, provider);
+        polished = polishedText !== null;
+        if (polishedText !== null) text = polishedText;
       }
       await invoke(CoreCommand.setOverlayTopmost, { topmost: false });
-      return text;
+      return { text, polished };
     } catch (error) {
-      this.fail(error);
+      const offered = this.fail(error);
+      // The core keeps the samples until the next recording starts: Retry can send them again.
+      if (uploading && offered) this.failedTake = { duration };
+      return null;
+    }
+  }
+
+  /** The polished text; null when polish failed, with the transcript back on display. */
+  private async polishOrKeep(
+    text: string,
+    apiKey: string | null,
+    language: string,
+    provider: string,
+  ): Promise<string | null> {
+    try {
+      return await this.polish(text, apiKey, language, provider);
+    } catch (error) {
+      const reason = withoutKey(errorText(error), this.settings.getActiveApiKey());
+      console.error("[CRITICAL] Polish failed:", reason);
+      this.update({ displayText: text });
+      this.showPolishNote();
       return null;
     }
   }
@@ -372,7 +422,7 @@ export class DictationController {
     }
   }
 
-  private async deliver(text: string, duration: number): Promise<void> {
+  private async deliver(text: string, duration: number, polished: boolean): Promise<void> {
     console.log("[DEBUG] Injecting text...");
     try {
       await invoke(CoreCommand.injectText, { text });
@@ -401,14 +451,13 @@ export class DictationController {
       }
     }
 
-    const { keepHistory, polishEnabled } = this.settings.getState();
-    if (keepHistory) {
+    if (this.settings.getState().keepHistory) {
       try {
         await this.addHistory({
           text,
           timestamp: Date.now(),
           duration,
-          wasPolished: polishEnabled,
+          wasPolished: polished,
         });
       } catch (error) {
         console.error("[CRITICAL] Save history failed:", error);
@@ -416,13 +465,15 @@ export class DictationController {
     }
   }
 
-  private fail(reason: unknown): void {
+  /** Shows the failure; true when it offers Retry (now or once a rate-limit wait ends). */
+  private fail(reason: unknown): boolean {
     const text = errorText(reason);
     console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
     const { kind, message, canRetry } = classifyError(text);
     this.update({ displayText: "" });
     if (kind === "rate-limited") this.startCountdown(message);
     else this.showError({ message, canRetry });
+    return canRetry || kind === "rate-limited";
   }
 
   // --- errors and notices ----------------------------------------------------------------------
@@ -462,6 +513,15 @@ export class DictationController {
     this.noteTimer = setTimeout(() => {
       this.noteTimer = null;
       this.update({ injectionNote: null });
+    }, NOTE_MS);
+  }
+
+  private showPolishNote(): void {
+    if (this.polishNoteTimer) clearTimeout(this.polishNoteTimer);
+    this.update({ polishNote: POLISH_FAILED_NOTE });
+    this.polishNoteTimer = setTimeout(() => {
+      this.polishNoteTimer = null;
+      this.update({ polishNote: null });
     }, NOTE_MS);
   }
 

@@ -1,8 +1,11 @@
 import { Copy } from "lucide-react";
 import { m } from "motion/react";
 
-/** Shown for a moment when the text could not be typed and went to the clipboard instead. */
-export function DeliveryNotice({ note }: { note: string }) {
+/**
+ * Shown for a moment when delivery took a detour: the text could not be typed and went to the
+ * clipboard instead, or polish failed and the transcript was delivered as spoken.
+ */
+export function DeliveryNotice({ note, title = "Paste Failed" }: { note: string; title?: string }) {
   return (
     <m.div
       role="status"
@@ -13,7 +16,7 @@ export function DeliveryNotice({ note }: { note: string }) {
     >
       <Copy size={14} className="shrink-0 text-amber-400" />
       <div className="min-w-0">
-        <p className="text-xs font-semibold text-white">Paste Failed</p>
+        <p className="text-xs font-semibold text-white">{title}</p>
         <p className="truncate text-[11px] text-white/60">{note}</p>
       </div>
     </m.div>

@@ -173,10 +173,30 @@ describe("RootView overlay", () => {
     await step(17_000);
     expect(screen.getByText("Ready to retry")).toBeInTheDocument();
     bridge.calls.length = 0;
+    bridge.on("process_audio", () => "sent again");
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     await step();
-    expect(bridge.coreCommands()).toEqual(["set_overlay_topmost", "start_recording"]);
-    expect(screen.getByText("Recording...")).toBeInTheDocument();
+    expect(bridge.coreCommands()).toEqual(["process_audio", "set_overlay_topmost", "inject_text"]);
+    expect(screen.getByText("sent again")).toBeInTheDocument();
+    controller.dispose();
+  });
+
+  it("delivers the transcript with a Polish Failed notice when polish fails", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true, polishEnabled: true });
+    await step();
+    bridge.on("process_audio", () => "as spoken");
+    bridge.on("polish_text", () => {
+      throw "Request failed: connection closed";
+    });
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(2000);
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step();
+    expect(screen.getByText("as spoken")).toBeInTheDocument();
+    expect(screen.getByText("Polish Failed")).toBeInTheDocument();
+    expect(bridge.argsOf("inject_text")).toEqual([{ text: "as spoken" }]);
+    await step(3000);
+    expect(screen.queryByText("Polish Failed")).toBeNull();
     controller.dispose();
   });
 

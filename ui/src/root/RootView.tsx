@@ -85,6 +85,9 @@ function RootContent({
         {dictation.injectionNote && (
           <DeliveryNotice key="delivery-notice" note={dictation.injectionNote} />
         )}
+        {dictation.polishNote && !dictation.injectionNote && (
+          <DeliveryNotice key="polish-notice" title="Polish Failed" note={dictation.polishNote} />
+        )}
       </AnimatePresence>
       {dictation.settingsOpen &&
         settingsSized &&
