@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/identity.h"
+
 namespace sonorix::core {
 
 // What the program knows about itself before it runs.
 struct Identity {
   const char* product_name;
   const char* version;
-  const char* identifier;  // names the per-user data folder
+  const char* identifier;  // names the per-user data folder, the desktop entry and the icon
+  const char* comment;     // the desktop entry's one-line description
 };
 
-inline constexpr Identity kIdentity{"Sonorix", "0.1.0", "com.sonorix.app"};
+inline constexpr Identity kIdentity{identity::kProductName, identity::kVersion, identity::kAppId,
+                                    identity::kComment};
 
 // The one window: overlay, settings window and first-run wizard at once.
 struct WindowDefinition {

@@ -227,7 +227,7 @@ ApplicationBuilder::~ApplicationBuilder() = default;
 core::ManagedState& ApplicationBuilder::state() { return parts_->state; }
 
 ApplicationBuilder& ApplicationBuilder::register_autostart() {
-  parts_->autostart = std::make_unique<Autostart>(core::kIdentity.product_name);
+  parts_->autostart = std::make_unique<Autostart>(core::kIdentity);
   return *this;
 }
 
@@ -263,6 +263,9 @@ ApplicationBuilder& ApplicationBuilder::window_factory(WindowFactory factory) {
 }
 
 std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuilder::build() {
+  // Global keys, pasting and the overlay are X11 facilities: in a Wayland session the program
+  // runs through XWayland.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open display"));
   if (!parts_->catalog) parts_->catalog = std::make_unique<core::CommandCatalog>();
   if (!AssetCatalog().find(core::kMainWindow.page))

@@ -26,22 +26,32 @@ bool entry_flag(GKeyFile* file, const char* key, bool fallback) {
 
 }  // namespace
 
-Autostart::Autostart(std::string product_name, std::filesystem::path executable,
+Autostart::Autostart(const core::Identity& identity, std::filesystem::path executable,
                      std::filesystem::path config_home)
-    : product_name_(std::move(product_name)),
+    : identity_(identity),
       executable_(std::move(executable)),
       config_home_(std::move(config_home)) {}
 
 std::filesystem::path Autostart::own_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : path;
+  return error ? std::filesystem::path() : current_executable(path);
+}
+
+std::filesystem::path Autostart::current_executable(const std::filesystem::path& link_target) {
+  // The kernel marks a replaced executable (an upgrade while running) with this suffix; the
+  // program to start at the next login is the new file at the original path.
+  constexpr std::string_view kDeleted = " (deleted)";
+  const std::string text = link_target.string();
+  std::error_code error;
+  if (!text.ends_with(kDeleted) || std::filesystem::exists(link_target, error)) return link_target;
+  return text.substr(0, text.size() - kDeleted.size());
 }
 
 std::filesystem::path Autostart::default_config_home() { return user_config_home(); }
 
 std::filesystem::path Autostart::entry_path() const {
-  return config_home_ / "autostart" / (product_name_ + ".desktop");
+  return config_home_ / "autostart" / (std::string(identity_.product_name) + ".desktop");
 }
 
 std::expected<void, std::string> Autostart::enable() const {
@@ -51,9 +61,12 @@ std::expected<void, std::string> Autostart::enable() const {
 
   KeyFilePtr entry(g_key_file_new());
   g_key_file_set_string(entry.get(), kGroup, "Type", "Application");
-  g_key_file_set_string(entry.get(), kGroup, "Name", product_name_.c_str());
+  g_key_file_set_string(entry.get(), kGroup, "Name", identity_.product_name);
+  g_key_file_set_string(entry.get(), kGroup, "Comment", identity_.comment);
+  g_key_file_set_string(entry.get(), kGroup, "Icon", identity_.identifier);
   g_key_file_set_string(entry.get(), kGroup, "Exec", exec->c_str());
   g_key_file_set_boolean(entry.get(), kGroup, "Terminal", FALSE);
+  g_key_file_set_boolean(entry.get(), kGroup, "StartupNotify", FALSE);
   g_key_file_set_boolean(entry.get(), kGroup, "X-GNOME-Autostart-enabled", TRUE);
   gsize length = 0;
   GCharPtr text(g_key_file_to_data(entry.get(), &length, nullptr));

@@ -43,6 +43,19 @@ std::vector<std::string> command_line_of(const std::filesystem::path& entry) {
   return argv;
 }
 
+std::string entry_value(const std::filesystem::path& entry, const char* key) {
+  GKeyFile* file = g_key_file_new();
+  std::string value;
+  if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (gchar* text = g_key_file_get_string(file, "Desktop Entry", key, nullptr)) {
+      value = text;
+      g_free(text);
+    }
+  }
+  g_key_file_unref(file);
+  return value;
+}
+
 TEST(Autostart, EnableCheckDisableRoundTrip) {
   struct Case {
     std::string executable;
@@ -56,7 +69,7 @@ TEST(Autostart, EnableCheckDisableRoundTrip) {
   };
   for (const auto& c : cases) {
     TempFolder config;
-    Autostart autostart("Sonorix", c.executable, config.path());
+    Autostart autostart(core::kIdentity, c.executable, config.path());
     const auto entry = config.path() / "autostart" / "Sonorix.desktop";
     EXPECT_EQ(autostart.entry_path(), entry);
 
@@ -66,14 +79,14 @@ TEST(Autostart, EnableCheckDisableRoundTrip) {
 
     const std::string text = read_text(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
-    for (const char* line :
-         {"\nType=Application\n", "\nName=Sonorix\n", "\nX-GNOME-Autostart-enabled=true\n"}) {
+    for (const char* line : {"\nType=Application\n", "\nName=Sonorix\n", "\nIcon=com.sonorix.app\n",
+                             "\nX-GNOME-Autostart-enabled=true\n"}) {
       EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     }
     EXPECT_EQ(exec_line(text), c.exec_line);
     EXPECT_EQ(command_line_of(entry), std::vector<std::string>{c.executable});
 
-    Autostart other_copy("Sonorix", "/usr/local/bin/sonorix", config.path());
+    Autostart other_copy(core::kIdentity, "/usr/local/bin/sonorix", config.path());
     EXPECT_FALSE(other_copy.is_enabled()) << "the entry starts another executable";
 
     EXPECT_EQ(autostart.handle("disable", Json::object()), Json(nullptr));
@@ -86,7 +99,7 @@ TEST(Autostart, EnableCheckDisableRoundTrip) {
 TEST(Autostart, HiddenOrSwitchedOffEntryIsNotEnabled) {
   for (const char* line : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
     TempFolder config;
-    Autostart autostart("Sonorix", "/usr/bin/sonorix", config.path());
+    Autostart autostart(core::kIdentity, "/usr/bin/sonorix", config.path());
     ASSERT_TRUE(autostart.enable().has_value());
     std::string text = read_text(autostart.entry_path());
     const auto old_flag = text.find("X-GNOME-Autostart-enabled=true\n");
@@ -103,15 +116,37 @@ TEST(Autostart, DefaultsToTheRunningExecutable) {
   EXPECT_TRUE(own.is_absolute());
   EXPECT_TRUE(std::filesystem::exists(own));
   TempFolder config;
-  Autostart autostart("Sonorix", own, config.path());
+  Autostart autostart(core::kIdentity, own, config.path());
   ASSERT_TRUE(autostart.enable().has_value());
   EXPECT_EQ(command_line_of(autostart.entry_path()), std::vector<std::string>{own.string()});
+}
+
+// The start-at-login entry and the installed desktop entry show the same name, comment and icon.
+TEST(Autostart, SharesTheDesktopEntryTexts) {
+  TempFolder config;
+  Autostart autostart(core::kIdentity, "/usr/bin/sonorix", config.path());
+  ASSERT_TRUE(autostart.enable().has_value());
+  for (const char* key : {"Name", "Comment", "Icon"}) {
+    EXPECT_EQ(entry_value(autostart.entry_path(), key), entry_value(SONORIX_DESKTOP_ENTRY, key))
+        << key;
+    EXPECT_FALSE(entry_value(autostart.entry_path(), key).empty()) << key;
+  }
+}
+
+TEST(Autostart, ReplacedExecutableStartsTheNewFile) {
+  TempFolder folder;
+  const auto program = folder.path() / "sonorix";
+  const auto marked = folder.path() / "sonorix (deleted)";
+  EXPECT_EQ(Autostart::current_executable(marked), program) << "the old file is gone";
+  EXPECT_EQ(Autostart::current_executable(program), program);
+  testing::write_text(marked, "a program really named so");
+  EXPECT_EQ(Autostart::current_executable(marked), marked);
 }
 
 TEST(Autostart, UnrepresentablePathsAreRefused) {
   for (const char* executable : {"", "relative/sonorix", "/opt/line\nbreak/sonorix"}) {
     TempFolder config;
-    Autostart autostart("Sonorix", executable, config.path());
+    Autostart autostart(core::kIdentity, executable, config.path());
     auto result = autostart.handle("enable", Json::object());
     ASSERT_FALSE(result.has_value()) << executable;
     EXPECT_TRUE(result.error().starts_with("Failed to enable autostart: ")) << result.error();
