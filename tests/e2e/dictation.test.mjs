@@ -1,5 +1,6 @@
 // A whole dictation with the real application on the headless desktop: the global key, the
-// virtual microphone, a local provider, the paste into another program.
+// virtual microphone, a local provider, the paste into another program. With
+// SONORIX_DOCS_SCREENSHOTS=<folder> the README's pictures of the overlay are written there too.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { App } from "./support/app.mjs";
@@ -81,13 +82,20 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     await key("ctrl+space");
     await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
     assert.equal(await focusedWindowName(), "Dictation Target", "the overlay took no focus");
-    await speak("hello comma world period");
+    const speaking = speak("hello comma world period");
+    await sleep(1200); // the voice is in the level bars
+    await app.screenshot("overlay-recording", { docs: true });
+    await speaking;
     const timer = await overlayText();
     assert.match(timer, /0:0[1-9]|00:0[1-9]/, "the timer runs");
-    await app.screenshot("overlay-recording");
+    provider.transcriptionDelayMs = 2000; // long enough to photograph the processing state
     await key("ctrl+space");
+    await waitForOverlay((text) => text.includes("Processing"), '"Processing"');
+    await sleep(600); // the change of state has faded in
+    await app.screenshot("overlay-processing", { docs: true });
     await waitForOverlay((text) => text.includes("hello, world."), "the transcript");
-    await app.screenshot("overlay-result");
+    await sleep(400); // the text has faded in
+    await app.screenshot("overlay-result", { docs: true });
     await settle();
     await sleep(1500); // the paste and the clipboard restore
 
@@ -103,6 +111,7 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     assert.equal(await field.text(), "hello, world.");
     assert.equal(clipboard(), "what was on the clipboard");
   } finally {
+    provider.transcriptionDelayMs = 0;
     field.close();
   }
 });
@@ -159,7 +168,8 @@ test("a rate-limited provider shows the countdown", async () => {
     await key("ctrl+space");
     const text = await waitForOverlay((t) => /Rate limited/.test(t), "the rate-limit message");
     assert.match(text, /\d+\s*s/, "a countdown in seconds");
-    await app.screenshot("overlay-rate-limited");
+    await sleep(600); // the message has faded in
+    await app.screenshot("overlay-rate-limited", { docs: true });
   } finally {
     provider.mode = "ok";
     field.close();

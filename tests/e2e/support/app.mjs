@@ -7,6 +7,7 @@ import { Builder } from "selenium-webdriver";
 
 const binary = process.env.SONORIX_BINARY;
 export const artifacts = process.env.SONORIX_ARTIFACTS ?? "/tmp/sonorix-artifacts";
+const docsScreenshots = process.env.SONORIX_DOCS_SCREENSHOTS;
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -118,10 +119,15 @@ export class App {
     );
   }
 
-  async screenshot(name) {
-    mkdirSync(artifacts, { recursive: true });
+  // Saves the window as test-artifacts/<name>.png; a picture the README shows is also written
+  // to $SONORIX_DOCS_SCREENSHOTS/<name>.png when that folder is given.
+  async screenshot(name, { docs = false } = {}) {
     const png = await this.driver.takeScreenshot();
-    writeFileSync(join(artifacts, `${name}.png`), png, "base64");
+    for (const folder of [artifacts, docs ? docsScreenshots : undefined]) {
+      if (!folder) continue;
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, `${name}.png`), png, "base64");
+    }
   }
 
   async stop() {

@@ -54,6 +54,7 @@ export class ProviderServer {
     this.uploads = [];
     this.polishRequests = [];
     this.pieceDelayMs = 500;
+    this.transcriptionDelayMs = 0;
   }
 
   listen(port = 11434, host = "127.0.0.1") {
@@ -95,6 +96,7 @@ export class ProviderServer {
         response.end(JSON.stringify({ error: { message: "file must be a WAV file" } }));
         return;
       }
+      await new Promise((r) => setTimeout(r, this.transcriptionDelayMs));
       response.writeHead(200, { "content-type": "application/json" });
       response.end(JSON.stringify({ text: this.transcript }));
       return;
