@@ -5,6 +5,7 @@
 #include "delivery/delivery_commands.h"
 #include "secrets/secrets_commands.h"
 #include "services/services_commands.h"
+#include "shell/hotkey_commands.h"
 #include "shell/overlay_commands.h"
 
 namespace sonorix::core {
@@ -16,6 +17,7 @@ void bind_all_commands(CommandCatalog& catalog) {
   services::bind_services_commands(catalog);
   audio::bind_audio_commands(catalog);
   shell::bind_shell_commands(catalog);
+  shell::bind_hotkey_commands(catalog);
 }
 
 }  // namespace sonorix::core

@@ -40,6 +40,8 @@ std::vector<CommandSpec> command_table() {
       {"show_overlay_no_focus", {}, Interface, {}},
       {"hide_overlay", {}, Interface, {}},
       {"set_overlay_topmost", {{"topmost", Boolean}}, Interface, {}},
+      {"set_hotkey", {{"hotkey", Text}}, Interface, {}},
+      {"get_hotkey", {}, Interface, {}},
       {"greet", {{"name", Text}}, Interface, {}},
   };
 }

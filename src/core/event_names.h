@@ -3,6 +3,7 @@
 namespace sonorix::core::events {
 
 inline constexpr const char* kHotkeyPressed = "hotkey-pressed";
+inline constexpr const char* kHotkeyReleased = "hotkey-released";
 inline constexpr const char* kEscapePressed = "escape-pressed";
 inline constexpr const char* kOpenSettings = "open-settings";
 inline constexpr const char* kOpenHistory = "open-history";

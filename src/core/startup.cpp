@@ -4,34 +4,57 @@
 #include <memory>
 
 #include "audio/audio_state.h"
+#include "core/app_config.h"
 #include "core/command_bindings.h"
+#include "core/event_names.h"
 #include "host/application.h"
+#include "platform/single_instance.h"
+#include "shell/emit_quietly.h"
 #include "shell/setup_step.h"
 
 namespace sonorix::core {
 namespace {
 
-// The set-up step: global keys and the tray, once the window exists.
-std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app) {
+// The set-up step: global keys and the tray, once the window exists. A later start of Sonorix
+// brings the settings forward, as the tray's "Settings" does.
+std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
+                                                         platform::InstanceClaim* instance) {
   shell::SetupContext context{
       .events = &app.events(),
       .main_window = app.main_window(),
       .request_exit = [&app](int code) { app.request_exit(code); },
       .icon_png = app.icon_png(),
       .audio_state = app.state().get<audio::AppAudioState>(),
+      .slot = app.state().get<shell::ShellSlot>(),
   };
   auto shell = shell::run_setup_step(context);
   if (!shell) return std::unexpected(shell.error());
+  if (instance != nullptr)
+    instance->on_second_start([&app] { shell::emit_quietly(app.events(), events::kOpenSettings); });
   return std::shared_ptr<void>(std::move(*shell));
 }
 
 }  // namespace
 
 int run_sonorix(bool automation) {
+  // One running copy per user: a second start asks the first to show its settings and leaves.
+  auto instance = platform::claim_single_instance(kIdentity.identifier);
+  if (instance.another_runs) {
+    std::fprintf(stderr, "Sonorix is already running%s%s\n",
+                 instance.problem.empty() ? "; its settings were brought forward" : ": ",
+                 instance.problem.c_str());
+    return 0;
+  }
+  if (!instance.problem.empty())
+    std::fprintf(stderr, "Cannot make sure that only one Sonorix runs: %s\n",
+                 instance.problem.c_str());
+
   host::ApplicationBuilder builder;
   builder.register_autostart().register_opener().register_store();
   builder.manage(audio::make_app_audio_state()).manage(audio::make_mic_test_state());
-  builder.setup(set_up);
+  builder.manage(shell::make_shell_slot());
+  builder.setup(
+      [claim = instance.claim.get()](host::Application& app) { return set_up(app, claim); });
   auto catalog = std::make_unique<CommandCatalog>();
   bind_all_commands(*catalog);
   builder.invoke_handler(std::move(catalog)).automation(automation);

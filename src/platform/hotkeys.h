@@ -16,7 +16,47 @@ enum Modifier : unsigned {
   kSuper = 1u << 3,
 };
 
-enum class Key { Space, Escape };
+// The keys a binding can use. Letters, digits and function keys are ranges: `letter_key('d')`,
+// `digit_key(7)` and `function_key(12)` give their members.
+enum class Key : unsigned short {
+  Space,
+  Escape,
+  Enter,
+  Tab,
+  Backspace,
+  Insert,
+  Delete,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Up,
+  Down,
+  Left,
+  Right,
+  Pause,
+  PrintScreen,
+  Menu,
+  A = 100,  // through Z = 125
+  Z = 125,
+  Digit0 = 200,  // through Digit9 = 209
+  Digit9 = 209,
+  F1 = 300,  // through F24 = 323
+  F24 = 323,
+};
+
+constexpr Key letter_key(char lower) {
+  return static_cast<Key>(static_cast<unsigned>(Key::A) + static_cast<unsigned>(lower - 'a'));
+}
+constexpr Key digit_key(unsigned digit) {
+  return static_cast<Key>(static_cast<unsigned>(Key::Digit0) + digit);
+}
+constexpr Key function_key(unsigned number) {
+  return static_cast<Key>(static_cast<unsigned>(Key::F1) + number - 1);
+}
+constexpr bool is_letter(Key key) { return key >= Key::A && key <= Key::Z; }
+constexpr bool is_digit(Key key) { return key >= Key::Digit0 && key <= Key::Digit9; }
+constexpr bool is_function_key(Key key) { return key >= Key::F1 && key <= Key::F24; }
 
 // A system-wide key combination. Two bindings are the same when both parts are equal.
 struct KeyBinding {

@@ -7,11 +7,11 @@
 namespace sonorix::shell {
 
 void handle_key(const platform::KeyBinding& binding, platform::KeyState state,
-                core::EventSink& events) {
-  if (state != platform::KeyState::Pressed) return;
-  if (binding == kDictationHotkey) {
-    emit_quietly(events, core::events::kHotkeyPressed);
-  } else if (binding == kCancelKey) {
+                const std::optional<platform::KeyBinding>& dictation, core::EventSink& events) {
+  const bool pressed = state == platform::KeyState::Pressed;
+  if (dictation && binding == *dictation) {
+    emit_quietly(events, pressed ? core::events::kHotkeyPressed : core::events::kHotkeyReleased);
+  } else if (binding == kCancelKey && pressed) {
     emit_quietly(events, core::events::kEscapePressed);
   }
 }

@@ -3,8 +3,10 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "audio/audio_state.h"
 #include "core/event_sink.h"
@@ -14,6 +16,17 @@
 
 namespace sonorix::shell {
 
+class Shell;
+
+// Where commands find the running shell: registered as managed state at start-up, filled by the
+// set-up step, emptied when the shell goes.
+struct ShellSlotRecord {
+  Shell* shell = nullptr;
+};
+using ShellSlot = std::shared_ptr<ShellSlotRecord>;
+
+inline ShellSlot make_shell_slot() { return std::make_shared<ShellSlotRecord>(); }
+
 // What the set-up step needs from the host. The event sink and the window must outlive the
 // Shell that the step returns.
 struct SetupContext {
@@ -22,7 +35,11 @@ struct SetupContext {
   std::function<void(int)> request_exit;          // "Quit" asks with 0; empty: exit at once
   std::span<const unsigned char> icon_png;        // the tray image
   audio::AppAudioState audio_state;               // whether a recording runs right now
+  ShellSlot slot;                                 // optional: filled with the built shell
 };
+
+// The dictation binding as the key handler reads it; shared by the Shell and that handler.
+using DictationBindingRef = std::shared_ptr<std::optional<platform::KeyBinding>>;
 
 // The running global keys and tray icon. They stay active exactly as long as this object lives:
 // the host keeps it until the event loop has ended. While it lives it is the recording observer
@@ -30,7 +47,7 @@ struct SetupContext {
 class Shell {
  public:
   Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, audio::AppAudioState audio_state,
-        bool recording);
+        bool recording, DictationBindingRef dictation);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -39,13 +56,29 @@ class Shell {
   // system-wide only while one runs.
   void recording_changed(bool recording);
 
+  // Makes the accelerator text ("Ctrl+Alt+D") the dictation hotkey. The new binding is held
+  // first and the old one released only after that succeeded, so any failure leaves the old
+  // hotkey as it was. Returns the binding now held.
+  std::expected<platform::KeyBinding, std::string> set_dictation_hotkey(std::string_view text);
+
+  // The dictation hotkey held now; none when the default could not be held at set-up and no
+  // other has been set since.
+  std::optional<platform::KeyBinding> dictation_hotkey() const { return *dictation_; }
+  // Why the last attempt to hold a dictation hotkey at set-up failed; empty once one is held.
+  const std::string& dictation_hotkey_problem() const { return problem_; }
+  void set_dictation_hotkey_problem(std::string problem) { problem_ = std::move(problem); }
+
   void set_tray(std::unique_ptr<platform::TrayIcon> tray) { tray_ = std::move(tray); }
+  void set_slot(ShellSlot slot);
   bool holds_cancel_key() const { return cancel_key_held_; }
 
  private:
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   audio::AppAudioState audio_state_;
   std::unique_ptr<platform::TrayIcon> tray_;
+  DictationBindingRef dictation_;
+  std::string problem_;
+  ShellSlot slot_;
   bool cancel_key_held_ = false;
 };
 
@@ -60,8 +93,10 @@ struct ShellPlatform {
 };
 
 // Set-up in order: the hotkey facility with the key handler, Control+Space, then Escape (checked
-// and, unless a recording runs, released again), then the tray with its menu. Stops at the first
-// failure and returns its text; whatever was created before is released.
+// and, unless a recording runs, released again), then the tray with its menu. Control+Space
+// held by another program does not stop the step: the shell then runs without a dictation
+// hotkey and keeps the reason for the page. Any other failure stops the step and returns its
+// text; whatever was created before is released.
 std::expected<std::unique_ptr<Shell>, std::string> build_shell(SetupContext& context,
                                                                const ShellPlatform& platform);
 

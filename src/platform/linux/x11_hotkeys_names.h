@@ -6,7 +6,7 @@
 
 namespace sonorix::platform::linux_x11 {
 
-// "Control+Space", "Escape": how a binding reads in error texts.
+// "Ctrl+Space", "Escape": how a binding reads in error texts.
 std::string binding_name(const KeyBinding& binding);
 
 // The X keysym and modifier mask of a binding.

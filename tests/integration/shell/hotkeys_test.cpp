@@ -66,13 +66,22 @@ class HotkeysTest : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
+const std::string kPressed = "hotkey-pressed null";
+const std::string kReleased = "hotkey-released null";
+const Events kPressAndRelease{kPressed, kReleased};
+
 TEST_F(HotkeysTest, ControlSpaceGivesOneEventPerPressAndPerHold) {
   ZenityEntry zenity("Sonorix hotkey target");
   run_command("xdotool key ctrl+space");
-  EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"});
+  EXPECT_EQ(events_after(2), kPressAndRelease);
 
-  run_command("xdotool keydown ctrl+space; sleep 2; xdotool keyup ctrl+space");
-  EXPECT_EQ(events_after(2), (Events{"hotkey-pressed null", "hotkey-pressed null"}));
+  // Held for two seconds: auto-repeat gives no second press, the release comes at the end.
+  sink_.events.clear();
+  run_command("xdotool keydown ctrl+space");
+  pump_for(2s);
+  EXPECT_EQ(sink_.events, Events{kPressed});
+  run_command("xdotool keyup ctrl+space");
+  EXPECT_EQ(events_after(2), kPressAndRelease);
 
   // The grab kept the keys away from zenity: its entry is still empty.
   run_command("xdotool key Return");
@@ -93,18 +102,19 @@ TEST_F(HotkeysTest, KeysStillCountWhileOurOwnWindowHasTheFocus) {
   run_command("xdotool key ctrl+space");
   pump_for(100ms);
   run_command("xdotool key ctrl+space");
-  EXPECT_EQ(events_after(3), Events(3, "hotkey-pressed null"));
+  EXPECT_EQ(events_after(6),
+            (Events{kPressed, kReleased, kPressed, kReleased, kPressed, kReleased}));
 }
 
 TEST_F(HotkeysTest, ControlSpaceWorksWithCapsLockAndNumLockOn) {
   for (const std::string lock : {"Caps_Lock", "Num_Lock"}) {
     sink_.events.clear();
     run_command("xdotool key " + lock + " ctrl+space " + lock);
-    EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"}) << lock;
+    EXPECT_EQ(events_after(2), kPressAndRelease) << lock;
   }
   sink_.events.clear();
   run_command("xdotool key Caps_Lock Num_Lock ctrl+space Caps_Lock Num_Lock");
-  EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"}) << "both locks";
+  EXPECT_EQ(events_after(2), kPressAndRelease) << "both locks";
 }
 
 TEST_F(HotkeysTest, OtherCombinationsReachTheFocusedProgramUnchanged) {
@@ -137,16 +147,39 @@ TEST_F(HotkeysTest, EscapeIsTakenOnlyWhileARecordingRuns) {
   EXPECT_EQ(events_after(1), Events{"escape-pressed null"});
 }
 
-TEST_F(HotkeysTest, ASecondCopyFailsToStartAndTheFirstKeepsTheHotkey) {
+// A program that already holds Control+Space (here a second shell) no longer stops start-up:
+// that copy runs without a dictation hotkey and keeps the reason; the first keeps its hotkey.
+TEST_F(HotkeysTest, ControlSpaceHeldElsewhereLeavesTheSecondShellWithoutADictationHotkey) {
   Child second({SHELL_TEST_APP});
-  EXPECT_NE(second.wait_exit(), 0);
-  EXPECT_NE(second.err().find("Failed to setup app: Failed to register hotkey Control+Space: it is "
-                              "already held by another program"),
+  EXPECT_EQ(second.read_line(), "ready");
+  EXPECT_NE(second.err().find("Starting without a dictation hotkey: Failed to register hotkey "
+                              "Ctrl+Space: it is already held by another program"),
             std::string::npos)
       << second.err();
 
   run_command("xdotool key ctrl+space");
-  EXPECT_EQ(events_after(1), Events{"hotkey-pressed null"});
+  EXPECT_EQ(events_after(2), kPressAndRelease);
+  EXPECT_EQ(second.read_line(200ms), std::nullopt);
+}
+
+TEST_F(HotkeysTest, AChangedHotkeyTakesOverAndACombinationHeldElsewhereIsRefused) {
+  ASSERT_TRUE(shell_->set_dictation_hotkey("Ctrl+Alt+D").has_value());
+  // Control+Space is free again: it means nothing to us any more.
+  run_command("xdotool key ctrl+space");
+  EXPECT_EQ(events_after(0), Events{});
+  run_command("xdotool key ctrl+alt+d");
+  EXPECT_EQ(events_after(2), kPressAndRelease);
+
+  // Another program takes Control+Space; asking for it back fails and Ctrl+Alt+D stays.
+  Child other({SHELL_TEST_APP});
+  ASSERT_EQ(other.read_line(), "ready");
+  auto refused = shell_->set_dictation_hotkey("ctrl+space");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "Failed to register hotkey Ctrl+Space: it is already held by another program");
+  sink_.events.clear();
+  run_command("xdotool key ctrl+alt+d");
+  EXPECT_EQ(events_after(2), kPressAndRelease);
 }
 
 }  // namespace

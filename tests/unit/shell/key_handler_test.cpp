@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "recording_sink.h"
 
 namespace sonorix::shell {
@@ -13,25 +15,38 @@ using platform::KeyBinding;
 using platform::KeyState;
 using testing::RecordingSink;
 
+constexpr KeyBinding kCtrlSpace{platform::kControl, Key::Space};
+constexpr KeyBinding kCtrlAltD{platform::kControl | platform::kAlt, platform::letter_key('d')};
+
 struct KeyCase {
   KeyBinding binding;
   KeyState state;
   std::vector<std::string> events;
+  std::optional<KeyBinding> dictation = kCtrlSpace;
 };
 
 class KeyHandlerTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyHandlerTest, SendsTheBindingsEventOnPressOnly) {
+TEST_P(KeyHandlerTest, SendsTheEventsOfTheBindingInForce) {
   RecordingSink sink;
-  handle_key(GetParam().binding, GetParam().state, sink);
+  handle_key(GetParam().binding, GetParam().state, GetParam().dictation, sink);
   EXPECT_EQ(sink.events, GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bindings, KeyHandlerTest,
     ::testing::Values(
-        KeyCase{{platform::kControl, Key::Space}, KeyState::Pressed, {"hotkey-pressed null"}},
-        KeyCase{{platform::kControl, Key::Space}, KeyState::Released, {}},
+        KeyCase{kCtrlSpace, KeyState::Pressed, {"hotkey-pressed null"}},
+        KeyCase{kCtrlSpace, KeyState::Released, {"hotkey-released null"}},
+        KeyCase{kCtrlAltD, KeyState::Pressed, {"hotkey-pressed null"}, kCtrlAltD},
+        KeyCase{kCtrlAltD, KeyState::Released, {"hotkey-released null"}, kCtrlAltD},
+        // After a change the old combination means nothing, nor does anything while none is held.
+        KeyCase{kCtrlSpace, KeyState::Pressed, {}, kCtrlAltD},
+        KeyCase{kCtrlSpace, KeyState::Pressed, {}, std::nullopt},
+        KeyCase{{platform::kNoModifier, Key::Escape},
+                KeyState::Pressed,
+                {"escape-pressed null"},
+                std::nullopt},
         KeyCase{{platform::kNoModifier, Key::Escape}, KeyState::Pressed, {"escape-pressed null"}},
         KeyCase{{platform::kNoModifier, Key::Escape}, KeyState::Released, {}},
         KeyCase{{platform::kControl | platform::kShift, Key::Space}, KeyState::Pressed, {}},
@@ -40,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyHandler, AFailingSendIsIgnored) {
   testing::ThrowingSink sink;
-  EXPECT_NO_THROW(handle_key({platform::kControl, Key::Space}, KeyState::Pressed, sink));
+  EXPECT_NO_THROW(handle_key(kCtrlSpace, KeyState::Pressed, kCtrlSpace, sink));
+  EXPECT_NO_THROW(handle_key(kCtrlSpace, KeyState::Released, kCtrlSpace, sink));
 }
 
 }  // namespace

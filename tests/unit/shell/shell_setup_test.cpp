@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "fake_window.h"
+#include "platform/key_binding_text.h"
 #include "recording_sink.h"
+#include "shell/hotkey_commands.h"
 #include "shell/shell.h"
 
 namespace sonorix::shell {
@@ -17,9 +19,7 @@ using ::testing::ElementsAre;
 using testing::FakeWindow;
 using testing::RecordingSink;
 
-std::string name_of(const KeyBinding& binding) {
-  return binding.key == platform::Key::Space ? "Control+Space" : "Escape";
-}
+std::string name_of(const KeyBinding& binding) { return platform::accelerator_text(binding); }
 
 // Logs every facility call; a step named in `fail_at` fails with "<step> refused".
 struct FakeDesktop {
@@ -106,9 +106,8 @@ class ShellSetupTest : public ::testing::Test {
 TEST_F(ShellSetupTest, SetsUpInOrderWithEscapeReleasedUntilARecordingRuns) {
   auto shell = build_shell(context, desktop.platform());
   ASSERT_TRUE(shell.has_value()) << shell.error();
-  EXPECT_THAT(desktop.log,
-              ElementsAre("hotkey facility", "register Control+Space", "register Escape",
-                          "unregister Escape", "tray with 4 items"));
+  EXPECT_THAT(desktop.log, ElementsAre("hotkey facility", "register Ctrl+Space", "register Escape",
+                                       "unregister Escape", "tray with 4 items"));
   EXPECT_FALSE((*shell)->holds_cancel_key());
   EXPECT_EQ(desktop.tray.icon_png.data(), icon.data());
   EXPECT_FALSE(desktop.tray.left_click_opens_menu);
@@ -117,11 +116,10 @@ TEST_F(ShellSetupTest, SetsUpInOrderWithEscapeReleasedUntilARecordingRuns) {
 TEST_F(ShellSetupTest, EachFailureStopsTheStepWithItsTextAndReleasesWhatWasMade) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"hotkey facility", {"hotkey facility"}},
-      {"register Control+Space", {"hotkey facility", "register Control+Space", "hotkeys released"}},
       {"register Escape",
-       {"hotkey facility", "register Control+Space", "register Escape", "hotkeys released"}},
+       {"hotkey facility", "register Ctrl+Space", "register Escape", "hotkeys released"}},
       {"tray",
-       {"hotkey facility", "register Control+Space", "register Escape", "unregister Escape",
+       {"hotkey facility", "register Ctrl+Space", "register Escape", "unregister Escape",
         "tray with 4 items", "hotkeys released"}},
   };
   for (const auto& [step, expected_log] : cases) {
@@ -175,8 +173,8 @@ TEST_F(ShellSetupTest, HandlersReachTheEventsTheWindowAndTheExit) {
   desktop.tray.on_menu_item("toggle_polish");
   desktop.tray.on_icon_event({platform::TrayIconEvent::Kind::Click, platform::MouseButton::Left,
                               platform::ButtonState::Up});
-  EXPECT_THAT(sink.events,
-              ElementsAre("hotkey-pressed null", "escape-pressed null", "toggle-polish null"));
+  EXPECT_THAT(sink.events, ElementsAre("hotkey-pressed null", "hotkey-released null",
+                                       "escape-pressed null", "toggle-polish null"));
   EXPECT_THAT(window.calls, ElementsAre("activate"));
   desktop.tray.on_menu_item("quit");
   EXPECT_EQ(exit_code, 0);
@@ -201,6 +199,98 @@ TEST_F(ShellSetupTest, ABrokenAudioStateFailsTheStep) {
   auto shell = build_shell(context, desktop.platform());
   ASSERT_FALSE(shell.has_value());
   EXPECT_EQ(shell.error(), "Failed to lock audio state");
+}
+
+TEST_F(ShellSetupTest, ControlSpaceHeldElsewhereStartsWithoutADictationHotkey) {
+  desktop.fail_at = "register Ctrl+Space";
+  auto shell = build_shell(context, desktop.platform());
+  ASSERT_TRUE(shell.has_value()) << shell.error();
+  EXPECT_EQ((*shell)->dictation_hotkey(), std::nullopt);
+  EXPECT_EQ((*shell)->dictation_hotkey_problem(), "register Ctrl+Space refused");
+  EXPECT_THAT(desktop.log, ::testing::Contains("tray with 4 items"));
+  desktop.key_handler({platform::kControl, platform::Key::Space}, KeyState::Pressed);
+  EXPECT_THAT(sink.events, ::testing::IsEmpty());
+
+  // A combination chosen later is held, nothing is released, and the problem is over.
+  desktop.log.clear();
+  auto held = (*shell)->set_dictation_hotkey("ctrl+alt+d");
+  ASSERT_TRUE(held.has_value()) << held.error();
+  EXPECT_THAT(desktop.log, ElementsAre("register Ctrl+Alt+D"));
+  EXPECT_EQ((*shell)->dictation_hotkey_problem(), "");
+}
+
+TEST_F(ShellSetupTest, ANewHotkeyIsHeldBeforeTheOldOneIsReleased) {
+  auto shell = build_shell(context, desktop.platform());
+  ASSERT_TRUE(shell.has_value());
+  desktop.log.clear();
+  auto held = (*shell)->set_dictation_hotkey(" Control + Alt + d ");
+  ASSERT_TRUE(held.has_value()) << held.error();
+  EXPECT_EQ(platform::accelerator_text(*held), "Ctrl+Alt+D");
+  EXPECT_THAT(desktop.log, ElementsAre("register Ctrl+Alt+D", "unregister Ctrl+Space"));
+
+  desktop.key_handler({platform::kControl, platform::Key::Space}, KeyState::Pressed);
+  desktop.key_handler(*held, KeyState::Pressed);
+  desktop.key_handler(*held, KeyState::Released);
+  EXPECT_THAT(sink.events, ElementsAre("hotkey-pressed null", "hotkey-released null"));
+
+  // The combination in force again: nothing to do.
+  desktop.log.clear();
+  EXPECT_TRUE((*shell)->set_dictation_hotkey("ctrl+ALT+D").has_value());
+  EXPECT_THAT(desktop.log, ::testing::IsEmpty());
+}
+
+TEST_F(ShellSetupTest, ARefusedHotkeyChangesNothing) {
+  auto shell = build_shell(context, desktop.platform());
+  ASSERT_TRUE(shell.has_value());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "The hotkey is empty"},
+      {"Ctrl+Banana", "Unknown key \"Banana\" in \"Ctrl+Banana\""},
+      {"Ctrl+Alt", "\"Ctrl+Alt\" has no key besides the modifiers"},
+      {"Escape", "Escape cancels a recording and cannot be the hotkey"},
+      {"shift+a", "Shift+A would stop that key from typing: add Ctrl, Alt or Super"},
+      {"Space", "Space would stop that key from typing: add Ctrl, Alt or Super"},
+      {"Ctrl+Alt+D", "register Ctrl+Alt+D refused"},  // another program holds it
+  };
+  desktop.fail_at = "register Ctrl+Alt+D";
+  for (const auto& [text, error] : cases) {
+    desktop.log.clear();
+    auto held = (*shell)->set_dictation_hotkey(text);
+    ASSERT_FALSE(held.has_value()) << text;
+    EXPECT_EQ(held.error(), error) << text;
+    EXPECT_THAT(desktop.log, ::testing::Not(::testing::Contains("unregister Ctrl+Space"))) << text;
+    EXPECT_EQ((*shell)->dictation_hotkey(), (KeyBinding{platform::kControl, platform::Key::Space}));
+  }
+}
+
+TEST_F(ShellSetupTest, TheHotkeyCommandsReachTheShellThroughItsSlot) {
+  core::CommandCatalog catalog;
+  bind_hotkey_commands(catalog);
+  core::ManagedState state;
+  core::CommandContext ctx;
+  ctx.state = &state;
+  const auto call = [&](std::string_view name, core::CommandArgs args = {}) {
+    return catalog.find(name)->handler(args, ctx);
+  };
+  EXPECT_EQ(call("get_hotkey").error(), "The global keys are not set up yet");
+
+  context.slot = make_shell_slot();
+  state.manage(context.slot);
+  EXPECT_EQ(call("get_hotkey").error(), "The global keys are not set up yet");
+  desktop.fail_at = "register Ctrl+Space";
+  {
+    auto shell = build_shell(context, desktop.platform());
+    ASSERT_TRUE(shell.has_value());
+    EXPECT_EQ(*call("get_hotkey"),
+              (Json{{"hotkey", nullptr}, {"error", "register Ctrl+Space refused"}}));
+    core::CommandArgs args;
+    args.set("hotkey", std::string("super+f9"));
+    EXPECT_EQ(*call("set_hotkey", args), Json("Super+F9"));
+    EXPECT_EQ(*call("get_hotkey"), (Json{{"hotkey", "Super+F9"}, {"error", nullptr}}));
+    args.set("hotkey", std::string("Escape"));
+    EXPECT_EQ(call("set_hotkey", args).error(),
+              "Escape cancels a recording and cannot be the hotkey");
+  }
+  EXPECT_EQ(context.slot->shell, nullptr);
 }
 
 }  // namespace
