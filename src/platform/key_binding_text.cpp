@@ -96,7 +96,11 @@ std::optional<Modifier> modifier_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string result = "\"";  // appended, not "\"" + ...: g++ 12 -O3 warns falsely on that form
+  result += text;
+  return result += '"';
+}
 
 }  // namespace
 
