@@ -4,80 +4,86 @@
 // reports those two moments on stderr.
 //
 //   node bench/host/startup.mjs <path to sonorix> [runs]
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { readFileSync, statSync } from "node:fs";
+import { pathToFileURL } from "node:url";
+import { descendants, median, sleep } from "../e2e/harness.mjs";
 
-const [binary, runsArg] = process.argv.slice(2);
-const runs = Number(runsArg ?? 5);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// Resident memory, and its proportional share (shared libraries split among the processes that
-// map them: the core and the web view share most of WebKit).
+// Resident memory, its proportional share (shared libraries split among the processes that map
+// them: the core and the web view share most of WebKit, and other programs on the machine
+// lower it too) and its private part (what this process alone costs).
 function memoryKiB(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
-  return { rss: field("Rss"), pss: field("Pss") };
-}
-
-function descendants(pid) {
-  const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });
-  const rows = out
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/));
-  const found = [];
-  const walk = (parent) => {
-    for (const [child, ppid, comm] of rows)
-      if (Number(ppid) === parent) {
-        found.push({ pid: Number(child), comm });
-        walk(Number(child));
-      }
+  return {
+    rss: field("Rss"),
+    pss: field("Pss"),
+    uss: field("Private_Clean") + field("Private_Dirty"),
   };
-  walk(pid);
-  return found;
 }
 
-function startOnce(measureMemory) {
+/**
+ * Starts `binary` with `args`, waits for every `milestones` line ("<prefix> <name> [epoch ms]")
+ * on its stderr, then `idleMs` more; measures the memory of it and of its descendants, stops it.
+ * Resolves with the milestones' times since the spawn, the memory and the whole stderr.
+ */
+export function startOnce(binary, { args = [], milestones, idleMs = 5000, env = process.env }) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
-    const app = spawn(binary, ["--automation"], { stdio: ["ignore", "ignore", "pipe"] });
+    const app = spawn(binary, args, { stdio: ["ignore", "ignore", "pipe"], env });
     const times = {};
-    let buffer = "";
-    const timer = setTimeout(() => reject(new Error("start-up took over 20 s")), 20000);
-    app.stderr.on("data", async (chunk) => {
-      buffer += chunk;
-      for (const [, what, when] of buffer.matchAll(/startup: (\S+) (\d+)/g))
-        times[what] = Number(when) - started;
-      if (times["window-shown"] === undefined || times["page-loaded"] === undefined) return;
-      clearTimeout(timer);
-      app.stderr.removeAllListeners("data");
-      let memory;
-      if (measureMemory) {
-        await new Promise((r) => setTimeout(r, 5000));
-        memory = {
-          core: memoryKiB(app.pid),
-          children: descendants(app.pid).map((c) => ({ ...c, rss: memoryKiB(c.pid) })),
-        };
+    let stderr = "";
+    const timer = setTimeout(() => {
+      app.kill("SIGKILL");
+      reject(new Error(`${binary} did not report ${milestones.join(", ")} within 20 s`));
+    }, 20000);
+    const onData = async (chunk) => {
+      stderr += chunk;
+      for (const name of milestones) {
+        if (times[name] !== undefined) continue;
+        const match = new RegExp(`: ${name}(?: (\\d+))?\\n`).exec(stderr);
+        if (match) times[name] = (match[1] ? Number(match[1]) : Date.now()) - started;
       }
+      if (milestones.some((name) => times[name] === undefined)) return;
+      clearTimeout(timer);
+      app.stderr.off("data", onData);
+      app.stderr.on("data", (more) => (stderr += more));
+      await sleep(idleMs);
+      const memory = [
+        { pid: app.pid, comm: "core", ...memoryKiB(app.pid) },
+        ...descendants(app.pid).map((c) => ({ ...c, ...memoryKiB(c.pid) })),
+      ];
+      app.on("exit", () => resolve({ times, memory, stderr }));
       app.kill("SIGTERM");
-      app.on("exit", () => resolve({ ...times, memory }));
-    });
+    };
+    app.stderr.on("data", onData);
   });
 }
 
-const shown = [];
-const loaded = [];
-let memory;
-for (let i = 0; i < runs; i++) {
-  const result = await startOnce(i === runs - 1);
-  shown.push(result["window-shown"]);
-  loaded.push(result["page-loaded"]);
-  memory = result.memory ?? memory;
+export const sonorixMilestones = ["window-shown", "page-loaded"];
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const [binary, runsArg] = process.argv.slice(2);
+  const runs = Number(runsArg ?? 5);
+  const shown = [];
+  const loaded = [];
+  let memory;
+  for (let i = 0; i < runs; i++) {
+    const result = await startOnce(binary, {
+      args: ["--automation"],
+      milestones: sonorixMilestones,
+      idleMs: i === runs - 1 ? 5000 : 0,
+    });
+    shown.push(result.times["window-shown"]);
+    loaded.push(result.times["page-loaded"]);
+    memory = result.memory;
+  }
+  console.log(`cold start to window shown: median ${median(shown)} ms (runs: ${shown.join(", ")})`);
+  console.log(
+    `cold start to page loaded:  median ${median(loaded)} ms (runs: ${loaded.join(", ")})`,
+  );
+  const mib = ({ rss, pss }) =>
+    `RSS ${(rss / 1024).toFixed(1)} MiB, PSS ${(pss / 1024).toFixed(1)} MiB`;
+  for (const process of memory) console.log(`idle memory of ${process.comm}: ${mib(process)}`);
+  console.log(`executable size: ${(statSync(binary).size / 1024 / 1024).toFixed(2)} MiB`);
 }
-console.log(`cold start to window shown: median ${median(shown)} ms (runs: ${shown.join(", ")})`);
-console.log(`cold start to page loaded:  median ${median(loaded)} ms (runs: ${loaded.join(", ")})`);
-const mib = ({ rss, pss }) =>
-  `RSS ${(rss / 1024).toFixed(1)} MiB, PSS ${(pss / 1024).toFixed(1)} MiB`;
-console.log(`idle memory of the core: ${mib(memory.core)}`);
-for (const child of memory.children) console.log(`idle memory of ${child.comm}: ${mib(child.rss)}`);
-console.log(`executable size: ${(statSync(binary).size / 1024 / 1024).toFixed(2)} MiB`);

@@ -1,8 +1,34 @@
 #include "host/page_events.h"
 
+#include <glib.h>
+
+#include <utility>
+
+#include "core/event_names.h"
 #include "host/main_thread.h"
 
 namespace sonorix::host {
+namespace {
+
+// One body for every batch; `events` is a JSON array of [name, payload] pairs.
+constexpr const char* kDispatchBody =
+    "const dispatch = window.__sonorixDispatchEvent;"
+    "if (dispatch) for (const [name, payload] of JSON.parse(events)) dispatch(name, payload);";
+
+bool is_level_reading(std::string_view name) {
+  return name == core::events::kAudioLevel || name == core::events::kMicTestLevel;
+}
+
+void run_batch(WebKitWebView* view, const std::string& events) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "events", "s", events.c_str());
+  webkit_web_view_call_async_javascript_function(view, kDispatchBody, -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+}
+
+}  // namespace
 
 std::string to_script_json(const Json& value) {
   return value.dump(-1, ' ', true, Json::error_handler_t::replace);
@@ -14,14 +40,49 @@ void PageEvents::attach(WebKitWebView* view) {
 }
 
 void PageEvents::emit(std::string_view name, const Json& payload) {
-  std::string script = "window.__sonorixDispatchEvent&&window.__sonorixDispatchEvent(" +
-                       to_script_json(Json(std::string(name))) + "," + to_script_json(payload) +
-                       ");";
-  post_to_main_thread([this, script = std::move(script)] {
-    if (view_ == nullptr) return;
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
-  });
+  const std::string event =
+      "[" + to_script_json(Json(std::string(name))) + "," + to_script_json(payload) + "]";
+  std::lock_guard lock(mutex_);
+  if (!pending_.empty()) pending_ += ',';
+  pending_ += event;
+  if (is_level_reading(name)) {
+    schedule_level_flush();
+  } else {
+    post_to_main_thread([this] { flush(); });
+  }
+}
+
+void PageEvents::schedule_level_flush() {
+  if (level_flush_scheduled_) return;
+  level_flush_scheduled_ = true;
+  const auto since_last = std::chrono::steady_clock::now() - last_level_flush_;
+  if (since_last >= kLevelBatch) {
+    post_to_main_thread([this] { flush(); });
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kLevelBatch - since_last);
+  // The timer only queues the flush, so it runs behind everything posted before it.
+  g_timeout_add(
+      static_cast<guint>(wait.count()),
+      [](gpointer self) {
+        post_to_main_thread([self] { static_cast<PageEvents*>(self)->flush(); });
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void PageEvents::flush() {
+  std::string events;
+  {
+    std::lock_guard lock(mutex_);
+    events = std::exchange(pending_, {});
+    if (level_flush_scheduled_) {
+      level_flush_scheduled_ = false;
+      last_level_flush_ = std::chrono::steady_clock::now();
+    }
+  }
+  if (events.empty() || view_ == nullptr) return;
+  run_batch(view_, "[" + events + "]");
 }
 
 }  // namespace sonorix::host

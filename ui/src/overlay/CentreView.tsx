@@ -1,11 +1,18 @@
 import { Check, Copy } from "lucide-react";
 import { AnimatePresence, m } from "motion/react";
+import { useRef } from "react";
 import type { DictationState } from "../dictation/DictationController";
+import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
+import type { LevelSignal } from "./levelSignal";
+import { Pulsing } from "./Pulsing";
+import { useFrameAnimation } from "./useFrameAnimation";
 
 interface CentreViewProps {
   state: DictationState;
+  /** The live level for the meter; without it the meter follows `state.level`. */
+  levelSignal?: LevelSignal;
   onCopyText: () => void;
   onRetry: () => void;
 }
@@ -18,7 +25,7 @@ const fadeSlide = {
 };
 
 /** The middle of the bar: the text, else the error, else the status with its meter. */
-export function CentreView({ state, onCopyText, onRetry }: CentreViewProps) {
+export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreViewProps) {
   const view = state.displayText ? "text" : state.error ? "error" : "status";
   return (
     <div className="min-w-0 flex-1">
@@ -39,7 +46,7 @@ export function CentreView({ state, onCopyText, onRetry }: CentreViewProps) {
               onRetry={onRetry}
             />
           )}
-          {view === "status" && <StatusView state={state} />}
+          {view === "status" && <StatusView state={state} levelSignal={levelSignal} />}
         </m.div>
       </AnimatePresence>
     </div>
@@ -93,14 +100,14 @@ function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
   );
 }
 
-function StatusView({ state }: { state: DictationState }) {
+function StatusView({ state, levelSignal }: { state: DictationState; levelSignal?: LevelSignal }) {
   const { recording, processing } = state;
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1.5">
       <div className="flex items-center gap-2">
         {recording ? (
           <>
-            <span className="animate-pulse text-sm font-semibold text-red-400">Recording...</span>
+            <Pulsing className="text-sm font-semibold text-red-400">Recording...</Pulsing>
             <span
               data-testid="timer"
               className="rounded-full bg-white/10 px-2 py-0.5 text-xs font-medium text-white/80 tabular-nums"
@@ -109,7 +116,7 @@ function StatusView({ state }: { state: DictationState }) {
             </span>
           </>
         ) : processing ? (
-          <span className="animate-pulse text-sm font-semibold text-purple-300">Processing</span>
+          <Pulsing className="text-sm font-semibold text-purple-300">Processing</Pulsing>
         ) : (
           <span className="text-sm font-semibold text-white/90">Ready</span>
         )}
@@ -117,24 +124,33 @@ function StatusView({ state }: { state: DictationState }) {
       {processing ? (
         <ProcessingSweep />
       ) : (
-        <LevelBars level={state.level} barCount={24} isActive={recording} />
+        <LevelBars level={levelSignal ?? state.level} barCount={24} isActive={recording} />
       )}
     </div>
   );
 }
 
+/** The sweeping block's place: from just left of the track to just right of it, once a second. */
+const drawSweep = (block: HTMLElement, elapsedMs: number) =>
+  setStyle(
+    block,
+    "transform",
+    `translateX(${(-100 + 400 * ((elapsedMs % 1000) / 1000)).toFixed(0)}%)`,
+  );
+
 /** A thin track with a block sweeping left to right once a second. */
 function ProcessingSweep() {
+  const block = useRef<HTMLDivElement>(null);
+  useFrameAnimation(block, true, drawSweep);
   return (
     <div
       data-testid="processing-sweep"
       className="relative h-1 w-full overflow-hidden rounded-full bg-white/10"
     >
-      <m.div
+      <div
+        ref={block}
         className="absolute inset-y-0 left-0 w-1/3 rounded-full bg-linear-to-r from-purple-500 to-blue-400"
-        initial={{ x: "-100%" }}
-        animate={{ x: "300%" }}
-        transition={{ duration: 1, repeat: Infinity, ease: "linear" }}
+        style={{ transform: "translateX(-100%)" }}
       />
     </div>
   );

@@ -1,9 +1,13 @@
 import { Check, Copy, Loader2, Mic, Settings, Square, X } from "lucide-react";
 import { AnimatePresence, m } from "motion/react";
-import type { MouseEvent } from "react";
+import { useRef, type MouseEvent } from "react";
 import { appWindow } from "../bridge";
 import type { DictationState } from "../dictation/DictationController";
 import { CentreView } from "./CentreView";
+import { setStyle } from "./frameClock";
+import { Glow } from "./Glow";
+import type { LevelSignal } from "./levelSignal";
+import { useFrameAnimation } from "./useFrameAnimation";
 
 export interface OverlayActions {
   toggleRecording: () => void;
@@ -16,6 +20,8 @@ export interface OverlayActions {
 
 interface OverlayBarProps {
   state: DictationState;
+  /** The live input level for the meter (see `LevelSignal`). */
+  levelSignal?: LevelSignal;
   isLoading: boolean;
   actions: OverlayActions;
 }
@@ -27,7 +33,7 @@ function startDragging(event: MouseEvent<HTMLElement>) {
   appWindow.startDragging().catch((error: unknown) => console.error("Failed to drag:", error));
 }
 
-export function OverlayBar({ state, isLoading, actions }: OverlayBarProps) {
+export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBarProps) {
   const { recording, processing } = state;
   const dotColour = recording ? "bg-red-500" : processing ? "bg-purple-500" : "bg-blue-500";
   return (
@@ -42,7 +48,12 @@ export function OverlayBar({ state, isLoading, actions }: OverlayBarProps) {
           data-testid="status-dot"
           className={`h-2.5 w-2.5 shrink-0 rounded-full ${dotColour}`}
         />
-        <CentreView state={state} onCopyText={actions.copyDisplayedText} onRetry={actions.retry} />
+        <CentreView
+          state={state}
+          levelSignal={levelSignal}
+          onCopyText={actions.copyDisplayedText}
+          onRetry={actions.retry}
+        />
         <div className="flex shrink-0 items-center gap-2">
           <AnimatePresence>
             {recording && (
@@ -124,7 +135,7 @@ function MainButton({ recording, processing, disabled, onClick }: MainButtonProp
       className={`flex h-11 w-11 items-center justify-center rounded-full ring-1 transition-colors disabled:cursor-not-allowed disabled:opacity-60 ${tint}`}
     >
       {processing ? (
-        <Loader2 size={20} className="animate-spin" />
+        <Spinner />
       ) : recording ? (
         <Square size={16} fill="currentColor" />
       ) : (
@@ -134,18 +145,16 @@ function MainButton({ recording, processing, disabled, onClick }: MainButtonProp
   );
 }
 
-/** A soft glow behind the bar that breathes in a 2-second cycle while recording. */
-function Glow({ active }: { active: boolean }) {
+const drawSpin = (icon: HTMLElement, elapsedMs: number) =>
+  setStyle(icon, "transform", `rotate(${Math.round((elapsedMs % 1000) * 0.36)}deg)`);
+
+/** The loader icon, turning once a second on the overlay's frame clock. */
+function Spinner() {
+  const turn = useRef<HTMLSpanElement>(null);
+  useFrameAnimation(turn, true, drawSpin);
   return (
-    <m.div
-      aria-hidden
-      className="pointer-events-none absolute inset-2 rounded-2xl bg-red-500/40 blur-xl"
-      animate={
-        active
-          ? { scale: [0.96, 1.04, 0.96], opacity: [0.35, 0.7, 0.35] }
-          : { scale: 0.96, opacity: 0 }
-      }
-      transition={active ? { duration: 2, repeat: Infinity, ease: "easeInOut" } : { duration: 0.3 }}
-    />
+    <span ref={turn} className="flex" data-testid="spinner">
+      <Loader2 size={20} />
+    </span>
   );
 }

@@ -1,45 +1,80 @@
-import { describe, expect, it, vi } from "vitest";
-import { clampVolume, SoundPlayer, type AudioLike } from "./SoundPlayer";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SoundOutput, SUSPEND_AFTER_MS, type AudioContextLike } from "./SoundOutput";
+import { clampVolume, SoundPlayer } from "./SoundPlayer";
 
-function fakeAudio(play: () => Promise<void> | void = () => Promise.resolve()) {
-  const audio: AudioLike & { plays: { volume: number; from: number }[] } = {
-    src: "",
-    preload: "",
-    volume: 1,
-    currentTime: 0.3,
-    plays: [],
-    load: vi.fn(),
-    play: vi.fn(() => {
-      audio.plays.push({ volume: audio.volume, from: audio.currentTime });
-      return play();
-    }),
+/** A Web Audio context that records what plays: each source's gain, start and stop. */
+function fakeContext() {
+  const sources: { volume: number; started: boolean; stopped: boolean; end(): void }[] = [];
+  const context = {
+    state: "running",
+    destination: {} as AudioNode,
+    decodeAudioData: vi.fn(
+      async (data: ArrayBuffer) => ({ length: data.byteLength }) as AudioBuffer,
+    ),
+    createGain: () => ({ gain: { value: 1 }, connect: vi.fn(), disconnect: vi.fn() }),
+    createBufferSource: () => {
+      const entry = { volume: NaN, started: false, stopped: false, end: () => {} };
+      const node = {
+        buffer: null,
+        onended: null as (() => void) | null,
+        connect: (gain: { gain: { value: number } }) => (entry.volume = gain.gain.value),
+        disconnect: vi.fn(),
+        start: () => (entry.started = true),
+        stop: () => {
+          entry.stopped = true;
+          node.onended?.();
+        },
+      };
+      entry.end = () => node.onended?.();
+      sources.push(entry);
+      return node;
+    },
+    resume: vi.fn(async () => void (context.state = "running")),
+    suspend: vi.fn(async () => void (context.state = "suspended")),
   };
-  return audio;
+  return { context, sources };
+}
+
+async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8))) {
+  const { context, sources } = fakeContext();
+  const output = new SoundOutput(() => context as unknown as AudioContextLike);
+  const player = new SoundPlayer("/assets/notification-start-abc.mp3", { fetchFile, output });
+  await player.ready;
+  return { context, sources, player, fetchFile };
 }
 
 describe("SoundPlayer", () => {
-  it("fetches the file once into a blob URL, preloads it and restarts each play from 0", async () => {
-    const audio = fakeAudio();
-    const fetchFile = vi.fn(async () => new Blob(["mp3"]));
-    const player = new SoundPlayer("/assets/notification-start-abc.mp3", {
-      fetchFile,
-      createObjectUrl: () => "blob:sonorix://localhost/1",
-      createAudio: () => audio,
-    });
-    await player.ready;
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("fetches and decodes the file once, and restarts each play from the beginning", async () => {
+    const { context, sources, player, fetchFile } = await setup();
     expect(fetchFile).toHaveBeenCalledExactlyOnceWith("/assets/notification-start-abc.mp3");
-    expect(audio.src).toBe("blob:sonorix://localhost/1");
-    expect(audio.preload).toBe("auto");
-    expect(audio.load).toHaveBeenCalledOnce();
+    expect(context.decodeAudioData).toHaveBeenCalledOnce();
 
     player.play(0.4);
-    audio.currentTime = 0.2; // still playing when the next start comes
-    player.play(0.4);
-    expect(audio.plays).toEqual([
-      { volume: 0.4, from: 0 },
-      { volume: 0.4, from: 0 },
+    player.play(0.7); // still playing when the next start comes: cut off, started anew
+    expect(sources.map(({ volume, started, stopped }) => ({ volume, started, stopped }))).toEqual([
+      { volume: 0.4, started: true, stopped: true },
+      { volume: 0.7, started: true, stopped: false },
     ]);
     expect(fetchFile).toHaveBeenCalledOnce();
+    expect(context.decodeAudioData).toHaveBeenCalledOnce();
+  });
+
+  it("suspends the output while no sound plays and resumes it for the next one", async () => {
+    const { context, sources, player } = await setup();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(context.state).toBe("suspended"); // idle after decoding: no stream runs
+
+    player.play();
+    expect(context.resume).toHaveBeenCalledOnce();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS * 2);
+    expect(context.suspend).toHaveBeenCalledOnce(); // not while the sound plays
+    sources[0]!.end();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(context.suspend).toHaveBeenCalledTimes(2);
+    expect(context.state).toBe("suspended");
   });
 
   it.each([
@@ -52,22 +87,15 @@ describe("SoundPlayer", () => {
     expect(clampVolume(volume)).toBe(expected);
   });
 
-  it("ignores a failed fetch, a refused play and a throwing element", async () => {
-    const refused = fakeAudio(() => Promise.reject(new DOMException("NotAllowedError")));
-    const broken = fakeAudio(() => {
+  it("ignores a failed fetch or decode and a failing playback", async () => {
+    const failedFetch = await setup(vi.fn(() => Promise.reject(new Error("not found"))));
+    expect(() => failedFetch.player.play()).not.toThrow();
+    expect(failedFetch.sources).toHaveLength(0);
+
+    const { context, player } = await setup();
+    context.createBufferSource = () => {
       throw new Error("NotSupportedError");
-    });
-    const players = [refused, broken].map(
-      (audio) =>
-        new SoundPlayer("/x.mp3", {
-          fetchFile: () => Promise.reject(new Error("not found")),
-          createObjectUrl: () => "blob:x",
-          createAudio: () => audio,
-        }),
-    );
-    await Promise.all(players.map((p) => p.ready));
-    for (const player of players) expect(() => player.play()).not.toThrow();
-    await Promise.resolve();
-    expect(refused.plays).toHaveLength(1);
+    };
+    expect(() => player.play()).not.toThrow();
   });
 });

@@ -1,28 +1,9 @@
-/** What the player needs of an audio element. */
-export interface AudioLike {
-  src: string;
-  preload: string;
-  volume: number;
-  currentTime: number;
-  load(): void;
-  play(): Promise<void> | void;
-}
+import type { SoundOutput, Voice } from "./SoundOutput";
 
 export interface SoundPlayerDeps {
-  fetchFile: (url: string) => Promise<Blob>;
-  createObjectUrl: (blob: Blob) => string;
-  createAudio: () => AudioLike;
+  fetchFile: (url: string) => Promise<ArrayBuffer>;
+  output: SoundOutput;
 }
-
-const defaultDeps: SoundPlayerDeps = {
-  fetchFile: async (url) => {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    return response.blob();
-  },
-  createObjectUrl: (blob) => URL.createObjectURL(blob),
-  createAudio: () => new Audio(),
-};
 
 /** Limits a volume to 0..1; anything that is not a number plays at the default 0.5. */
 export function clampVolume(volume: number): number {
@@ -31,34 +12,39 @@ export function clampVolume(volume: number): number {
 }
 
 /**
- * One reusable player for one short sound. The web view cannot play media straight from the
- * app's custom scheme, so the file is fetched once into a blob URL and preloaded from there.
- * Failures (fetch, decode, autoplay refusal) are ignored: a cue is never worth an error.
+ * One reusable player for one short sound: the file is fetched and decoded once, and every
+ * play starts the decoded sound from its beginning (a sound still playing is cut off).
+ * Failures (fetch, decode, playback) are ignored: a cue is never worth an error.
  */
 export class SoundPlayer {
-  private readonly audio: AudioLike;
+  private buffer: AudioBuffer | null = null;
+  private voice: Voice | null = null;
   readonly ready: Promise<void>;
 
-  constructor(url: string, deps: SoundPlayerDeps = defaultDeps) {
-    this.audio = deps.createAudio();
-    this.audio.preload = "auto";
+  constructor(
+    url: string,
+    private readonly deps: SoundPlayerDeps,
+  ) {
     this.ready = deps
       .fetchFile(url)
-      .then((blob) => {
-        this.audio.src = deps.createObjectUrl(blob);
-        this.audio.load();
+      .then((data) => deps.output.decode(data))
+      .then((buffer) => {
+        this.buffer = buffer;
       })
       .catch(() => undefined);
   }
 
   play(volume = 0.5): void {
+    if (!this.buffer) return;
     try {
-      this.audio.volume = clampVolume(volume);
-      this.audio.currentTime = 0;
-      const started = this.audio.play();
-      if (started) started.catch(() => undefined);
+      this.voice?.stop();
     } catch {
-      // ignored, see above
+      // already ended
+    }
+    try {
+      this.voice = this.deps.output.play(this.buffer, clampVolume(volume));
+    } catch {
+      this.voice = null; // ignored, see above
     }
   }
 }

@@ -1,5 +1,6 @@
 import startSoundUrl from "@assets/notification-start.mp3";
 import stopSoundUrl from "@assets/notification-stop.mp3";
+import { SoundOutput } from "./SoundOutput";
 import { SoundPlayer } from "./SoundPlayer";
 
 export interface Sounds {
@@ -7,11 +8,22 @@ export interface Sounds {
   playStopSound(volume?: number): void;
 }
 
+async function fetchFile(url: string): Promise<ArrayBuffer> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return response.arrayBuffer();
+}
+
 let players: { start: SoundPlayer; stop: SoundPlayer } | null = null;
 
-/** Creates and preloads the two players; called once when the interface loads. */
+/** Creates the two players and decodes their files; called once when the interface loads. */
 export function initSounds(): void {
-  players ??= { start: new SoundPlayer(startSoundUrl), stop: new SoundPlayer(stopSoundUrl) };
+  if (players || typeof AudioContext === "undefined") return;
+  const output = new SoundOutput(() => new AudioContext({ latencyHint: "interactive" }));
+  players = {
+    start: new SoundPlayer(startSoundUrl, { fetchFile, output }),
+    stop: new SoundPlayer(stopSoundUrl, { fetchFile, output }),
+  };
 }
 
 export const sounds: Sounds = {

@@ -1,0 +1,204 @@
+// Pieces shared by the whole-application harnesses: processes and their CPU and memory from
+// /proc, the XTest key presser, a configured app, speech for the microphone, a text field to
+// dictate into, the speakers' monitor, and the figures' statistics.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// --- statistics ----------------------------------------------------------------------------
+
+const sorted = (values) => [...values].sort((a, b) => a - b);
+export const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+export const p95 = (values) =>
+  sorted(values)[Math.min(values.length - 1, Math.ceil(values.length * 0.95) - 1)];
+
+// --- processes -------------------------------------------------------------------------------
+
+const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+
+/** utime + stime of a process, in clock ticks (0 once it is gone). */
+export function cpuTicks(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+
+/** PSS of a process in KiB: shared pages split among the processes that map them. */
+export function pssKiB(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+}
+
+/** Every process below `pid` (the web view's processes below the core), with its name. */
+export function descendants(pid) {
+  const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });
+  const rows = out
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/));
+  const found = [];
+  const walk = (parent) => {
+    for (const [child, ppid, comm] of rows)
+      if (Number(ppid) === parent) {
+        found.push({ pid: Number(child), comm });
+        walk(Number(child));
+      }
+  };
+  walk(pid);
+  return found;
+}
+
+/** A process and everything below it. */
+export const processTree = (pid, comm) => [{ pid, comm }, ...descendants(pid)];
+
+/** CPU of each process over `seconds`, in percent of one core, and their total. */
+export async function cpuShare(processes, seconds) {
+  const before = processes.map((p) => cpuTicks(p.pid));
+  await sleep(seconds * 1000);
+  const shares = processes.map(
+    (p, i) => ((cpuTicks(p.pid) - before[i]) / ticksPerSecond / seconds) * 100,
+  );
+  return { shares, total: shares.reduce((a, b) => a + b, 0) };
+}
+
+// --- keys ------------------------------------------------------------------------------------
+
+/**
+ * One XTest key presser for all presses, so no process start-up is part of the figures;
+ * `press` resolves with the wall-clock time (ms) at which the press reached the X server.
+ */
+export function startKeyPresser(path = process.env.SONORIX_KEY_PRESSER) {
+  if (!path || !existsSync(path)) throw new Error(`no key presser at ${path}`);
+  const presser = spawn(path, [], { stdio: ["pipe", "pipe", "inherit"] });
+  const pressTimes = [];
+  let waiting = null;
+  presser.stdout.on("data", (chunk) => {
+    for (const line of chunk.toString().trim().split("\n")) pressTimes.push(Number(line));
+    waiting?.();
+  });
+  return {
+    async press(keys) {
+      const count = pressTimes.length;
+      presser.stdin.write(`${keys}\n`);
+      while (pressTimes.length === count) await new Promise((resolve) => (waiting = resolve));
+      return pressTimes.at(-1);
+    },
+    close: () => presser.stdin.end(),
+  };
+}
+
+// --- a configured app --------------------------------------------------------------------------
+
+/**
+ * Stores a fake key for the local provider and the settings of a finished set-up, then reloads
+ * the page so that it starts from them (the overlay, "Ready").
+ */
+export async function configureForDictation(app, settings = {}) {
+  await app.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
+  for (const [key, value] of Object.entries({
+    hasCompletedOnboarding: true,
+    apiProvider: "custom",
+    sttModel: "whisper-1",
+    ...settings,
+  }))
+    await app.invoke("plugin:store|set", { path: "settings.json", key, value });
+  await app.invoke("plugin:store|save", { path: "settings.json" });
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
+}
+
+// --- sound in and out -------------------------------------------------------------------------
+
+/** A spoken sentence as a WAV file at the default microphone's rate. */
+export function speechFile() {
+  const dir = mkdtempSync(join(tmpdir(), "sonorix-speech-"));
+  const raw = join(dir, "raw.wav");
+  const speech = join(dir, "speech.wav");
+  execFileSync("espeak-ng", [
+    "-w",
+    raw,
+    "hello comma this is a dictation test with a few words of speech period",
+  ]);
+  execFileSync("sox", [raw, "-r", "44100", "-c", "1", speech]);
+  return speech;
+}
+
+/** Plays `file` into the default microphone over and over until `stop` is called. */
+export function playLooped(file, device = "feed_mono44") {
+  let stopped = false;
+  let current = null;
+  const next = () => {
+    if (stopped) return;
+    current = spawn("paplay", [`--device=${device}`, file], { stdio: "ignore" });
+    current.on("exit", next);
+  };
+  next();
+  return () => {
+    stopped = true;
+    current?.kill();
+  };
+}
+
+/**
+ * Listens to the speakers (the headless desktop's default sink) and reports the wall-clock
+ * times at which a sound begins after at least 100 ms of silence.
+ */
+export function listenToSpeakers(monitor = "feed_out.monitor") {
+  const rate = 48000;
+  const recorder = spawn(
+    "parec",
+    [
+      `--device=${monitor}`,
+      "--raw",
+      "--format=s16le",
+      `--rate=${rate}`,
+      "--channels=1",
+      "--latency-msec=5",
+    ],
+    { stdio: ["ignore", "pipe", "ignore"] },
+  );
+  const onsets = [];
+  let quietSamples = rate;
+  recorder.stdout.on("data", (chunk) => {
+    const arrived = Date.now();
+    const samples = Math.floor(chunk.length / 2);
+    for (let i = 0; i < samples; i++) {
+      if (Math.abs(chunk.readInt16LE(i * 2)) < 64) {
+        quietSamples++;
+        continue;
+      }
+      if (quietSamples >= rate / 10) onsets.push(arrived - ((samples - i) / rate) * 1000);
+      quietSamples = 0;
+    }
+  });
+  return { onsets, stop: () => recorder.kill() };
+}
+
+// --- a text field to dictate into ------------------------------------------------------------
+
+/** A GTK text field with the focus that reports each change: `{ changes, close }`. */
+export async function startTextTarget(title = "Latency Target") {
+  const target = spawn(
+    "/usr/bin/python3",
+    [fileURLToPath(new URL("./text_target.py", import.meta.url)), title],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  const changes = [];
+  target.stdout.on("data", (chunk) => {
+    for (const line of chunk.toString().trim().split("\n")) {
+      const [, when, text] = /^changed (\S+) (.*)$/.exec(line) ?? [];
+      if (when) changes.push({ when: Number(when), text: JSON.parse(text) });
+    }
+  });
+  await sleep(1500);
+  spawn("xdotool", ["search", "--sync", "--name", `^${title}$`, "windowactivate", "--sync"]);
+  await sleep(700);
+  return { changes, close: () => target.kill() };
+}

@@ -1,0 +1,74 @@
+import { useLayoutEffect, useRef } from "react";
+import { setStyle } from "./frameClock";
+import { useFrameAnimation } from "./useFrameAnimation";
+
+/** The glow's colour (red-500 at 40 %), its inset from the window's edge and its blur. */
+const COLOUR = "rgba(251, 44, 54, 0.4)";
+const INSET = 8;
+const RADIUS = 16;
+const BLUR_SIGMA = 24;
+/**
+ * The bar covers the whole window at 90 % black, so the glow only shows where the bar's
+ * rounded corners leave the window clear: it is drawn in those four squares alone, and each
+ * step of its breathing repaints them, not the bar.
+ */
+const CORNER = 18;
+const CORNERS = ["top-0 left-0", "top-0 right-0", "bottom-0 left-0", "bottom-0 right-0"];
+
+/** Paints each corner's part of the blurred rounded rectangle once. */
+function paintGlow(corners: HTMLCanvasElement[]): void {
+  const scale = window.devicePixelRatio || 1;
+  const host = corners[0]?.parentElement;
+  if (!host || host.clientWidth === 0) return;
+  const width = host.clientWidth;
+  const height = host.clientHeight;
+  corners.forEach((canvas, index) => {
+    canvas.width = canvas.height = Math.round(CORNER * scale);
+    const context = canvas.getContext("2d");
+    if (!context) return;
+    context.scale(scale, scale);
+    context.translate(index % 2 ? CORNER - width : 0, index > 1 ? CORNER - height : 0);
+    // Only the shadow lands in the canvas: the shape itself is drawn far off to the left.
+    const offset = width + 4 * BLUR_SIGMA;
+    context.shadowColor = COLOUR;
+    context.shadowBlur = 2 * BLUR_SIGMA * scale;
+    context.shadowOffsetX = offset * scale;
+    context.fillStyle = "black";
+    context.beginPath();
+    context.roundRect(INSET - offset, INSET, width - 2 * INSET, height - 2 * INSET, RADIUS);
+    context.fill();
+  });
+}
+
+/** Each corner's opacity (not the whole layer's: that would repaint the whole window). */
+function setOpacity(glow: HTMLElement, opacity: string): void {
+  for (const corner of glow.children) setStyle(corner as HTMLElement, "opacity", opacity);
+}
+
+/** easeInOut between 0.35 and 0.7 over 2 s, in steps a person does not see. */
+function drawBreath(glow: HTMLElement, elapsedMs: number): void {
+  const phase = (1 - Math.cos((2 * Math.PI * elapsedMs) / 2000)) / 2;
+  setOpacity(glow, (0.35 + 0.35 * (Math.round(phase * 8) / 8)).toFixed(3));
+}
+
+const drawRest = (glow: HTMLElement) => setOpacity(glow, "0");
+
+/** A soft glow behind the bar that breathes in a 2-second cycle while recording. */
+export function Glow({ active }: { active: boolean }) {
+  const glow = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (active && glow.current) paintGlow([...glow.current.querySelectorAll("canvas")]);
+  }, [active]);
+  useFrameAnimation(glow, active, drawBreath, drawRest);
+  return (
+    <div ref={glow} aria-hidden data-testid="glow" className="pointer-events-none absolute inset-0">
+      {CORNERS.map((place) => (
+        <canvas
+          key={place}
+          className={`absolute ${place}`}
+          style={{ width: CORNER, height: CORNER, opacity: 0 }}
+        />
+      ))}
+    </div>
+  );
+}
