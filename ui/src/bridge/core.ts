@@ -2,6 +2,7 @@
 
 export const CoreEvent = {
   hotkeyPressed: "hotkey-pressed",
+  hotkeyReleased: "hotkey-released",
   escapePressed: "escape-pressed",
   openSettings: "open-settings",
   openHistory: "open-history",
@@ -29,5 +30,7 @@ export const CoreCommand = {
   showOverlayNoFocus: "show_overlay_no_focus",
   hideOverlay: "hide_overlay",
   setOverlayTopmost: "set_overlay_topmost",
+  setHotkey: "set_hotkey",
+  getHotkey: "get_hotkey",
   greet: "greet",
 } as const;

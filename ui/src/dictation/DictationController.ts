@@ -1,6 +1,8 @@
 import { appWindow, CoreCommand, CoreEvent, invoke, listen, type UnlistenFn } from "../bridge";
 import { writeClipboardText } from "../clipboard/writeClipboardText";
 import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore";
+import { HoldToTalk } from "../hotkey/holdToTalk";
+import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
 import type { SettingsModel } from "../settings";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
@@ -42,6 +44,8 @@ const KEY_REQUIRED_MS = 800;
 const COPIED_MS = 2000;
 const HIDE_AFTER_COPY_MS = 1000;
 const NOTE_MS = 3000;
+/** How long the overlay shows that the hotkey is not held before the settings open. */
+const HOTKEY_NOTICE_MS = 1500;
 const COUNTDOWN_STEP_MS = 1000;
 
 export interface DictationDeps {
@@ -49,6 +53,7 @@ export interface DictationDeps {
   sounds?: Sounds;
   writeClipboard?: (text: string) => Promise<void>;
   addHistory?: (record: NewHistoryRecord) => Promise<void>;
+  hotkey?: HotkeyModel;
 }
 
 export function initialDictationState(): DictationState {
@@ -101,6 +106,9 @@ export class DictationController {
   /** A take whose upload failed: Retry sends it again until the next recording starts. */
   private failedTake: { duration: number } | null = null;
   private startPending = false;
+  private readonly hotkey: HotkeyModel;
+  private readonly hold = new HoldToTalk();
+  private hotkeyApplied = false;
   private subscriptions: UnlistenFn[] = [];
   private active = false;
   private generation = 0;
@@ -112,6 +120,7 @@ export class DictationController {
     this.writeClipboard = deps.writeClipboard ?? writeClipboardText;
     this.addHistory = deps.addHistory ?? ((record) => addHistoryRecord(record));
     this.lastMaxDuration = this.settings.getState().maxDuration;
+    this.hotkey = deps.hotkey ?? hotkeyModel;
   }
 
   getState = (): DictationState => this.state;
@@ -135,6 +144,7 @@ export class DictationController {
     const generation = ++this.generation;
     const handlers: [string, (payload: unknown) => void][] = [
       [CoreEvent.hotkeyPressed, () => void this.onHotkey()],
+      [CoreEvent.hotkeyReleased, () => this.onHotkeyReleased()],
       [CoreEvent.escapePressed, () => void this.onEscape()],
       [CoreEvent.audioLevel, (payload) => this.onLevel(payload)],
       [CoreEvent.openSettings, () => void this.bringForward({ settingsOpen: true })],
@@ -143,6 +153,7 @@ export class DictationController {
     ];
     const unlistenSettings = this.settings.subscribe(() => this.onSettingsChanged());
     this.subscriptions.push(unlistenSettings);
+    this.applyHotkeyOnceLoaded();
     const unlisteners = await Promise.all(
       handlers.map(([event, handle]) => listen(event, ({ payload }) => handle(payload))),
     );
@@ -167,10 +178,17 @@ export class DictationController {
   // --- events ----------------------------------------------------------------------------
 
   async onHotkey(): Promise<void> {
+    // A recorder is taking the combination: the press is not meant for dictation.
+    if (this.hotkey.getState().capturing) return;
+    const pressedAt = Date.now();
     const { recording, processing } = this.state;
-    if (recording) return this.toggleRecording();
+    if (recording) {
+      this.hold.clear();
+      return this.toggleRecording();
+    }
     if (processing || this.startPending) return;
 
+    this.hold.started(pressedAt, this.settings.getState().hotkeyMode);
     this.startPending = true;
     try {
       console.log("[DEBUG] Showing overlay without focus steal");
@@ -189,6 +207,16 @@ export class DictationController {
       }
     } finally {
       this.startPending = false;
+    }
+    if (!this.state.recording) this.hold.clear();
+    else if (this.hold.recordingStarted() === "stop") await this.toggleRecording();
+  }
+
+  /** Hold to talk: the release of the press that started the recording may stop it. */
+  private onHotkeyReleased(): void {
+    if (this.hotkey.getState().capturing) return;
+    if (this.hold.released(Date.now(), this.state.recording) === "stop") {
+      void this.toggleRecording();
     }
   }
 
@@ -214,11 +242,29 @@ export class DictationController {
     this.update({ visible: true, ...patch });
   }
 
+  /**
+   * Once the settings have loaded: the stored hotkey is put in force. When it cannot be held the
+   * overlay says so, and the settings then open on the audio tab with the hotkey box.
+   */
+  private applyHotkeyOnceLoaded(): void {
+    const { isLoading, hotkey } = this.settings.getState();
+    if (this.hotkeyApplied || isLoading) return;
+    this.hotkeyApplied = true;
+    void this.hotkey.applyStored(hotkey).then(() => {
+      if (!this.active || !this.hotkey.getState().problem) return;
+      if (!this.settings.getState().hasCompletedOnboarding) return;
+      this.after(HOTKEY_NOTICE_MS, () =>
+        this.update({ settingsInitialTab: "audio", settingsOpen: true, visible: true }),
+      );
+    });
+  }
+
   private togglePolish(): Promise<void> {
     return this.settings.setSetting("polishEnabled", !this.settings.getState().polishEnabled);
   }
 
   private onSettingsChanged(): void {
+    this.applyHotkeyOnceLoaded();
     const { maxDuration } = this.settings.getState();
     if (maxDuration === this.lastMaxDuration) return;
     this.lastMaxDuration = maxDuration;
@@ -247,6 +293,7 @@ export class DictationController {
 
   async cancelRecording(): Promise<void> {
     if (!this.state.recording) return;
+    this.hold.clear();
     this.stopTicker();
     this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
     try {

@@ -2,6 +2,7 @@ import { AnimatePresence } from "motion/react";
 import { useEffect, useMemo, type ReactNode } from "react";
 import type { DictationController, SettingsTab } from "../dictation/DictationController";
 import { HistoryPanel } from "../history/HistoryPanel";
+import { HotkeyNotice } from "../hotkey/HotkeyNotice";
 import { DeliveryNotice } from "../overlay/DeliveryNotice";
 import { OverlayBar, type OverlayActions } from "../overlay/OverlayBar";
 import type { SettingsModel } from "../settings";
@@ -81,6 +82,7 @@ function RootContent({
       {!dictation.settingsOpen && (
         <OverlayBar state={dictation} isLoading={prefs.isLoading} actions={actions} />
       )}
+      {!dictation.settingsOpen && <HotkeyNotice />}
       <AnimatePresence>
         {dictation.injectionNote && (
           <DeliveryNotice key="delivery-notice" note={dictation.injectionNote} />

@@ -39,6 +39,9 @@ describe("SettingsModel load", () => {
     ["volume 0 stays", { audioFeedbackVolume: 0 }, { audioFeedbackVolume: 0 }],
     ["volume missing", {}, { audioFeedbackVolume: 0.5 }],
     ["volume above 1 stays", { audioFeedbackVolume: 1.5 }, { audioFeedbackVolume: 1.5 }],
+    ["hotkey mode missing", {}, { hotkeyMode: "toggle" }],
+    ["hotkey mode hold", { hotkeyMode: "hold" }, { hotkeyMode: "hold" }],
+    ["hotkey mode unknown", { hotkeyMode: "press" }, { hotkeyMode: "toggle" }],
     [
       "empty texts take defaults",
       { apiProvider: "", sttModel: "", polishPreset: "", hotkey: "", theme: "", audioDevice: "" },
@@ -78,7 +81,7 @@ describe("SettingsModel load", () => {
     expect(settings.getState()).toMatchObject({ ...expected, isLoading: false });
   });
 
-  it("reads the sixteen settings in order, then the three keys, and logs ticks only", async () => {
+  it("reads the settings in order, then the three keys, and logs ticks only", async () => {
     const { bridge, settings } = await setupSettings({ keys: { groq: FAKE_KEY } });
     const gets = bridge.argsOf("plugin:store|get").map((a) => a.key);
     expect(gets).toEqual([
@@ -98,6 +101,7 @@ describe("SettingsModel load", () => {
       "audioFeedbackEnabled",
       "audioFeedbackVolume",
       "hasCompletedOnboarding",
+      "hotkeyMode",
     ]);
     expect(bridge.argsOf("get_provider_api_key")).toEqual([
       { name: "groq" },

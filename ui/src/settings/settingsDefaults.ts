@@ -1,5 +1,8 @@
 import type { JsonValue } from "../bridge";
 
+/** "toggle": a press starts and the next stops; "hold": recording lasts while the key is down. */
+export type HotkeyMode = "toggle" | "hold";
+
 /** The settings kept in "settings.json", each under its own key. */
 export interface PersistedSettings {
   apiProvider: string;
@@ -16,6 +19,7 @@ export interface PersistedSettings {
   startOnBoot: boolean;
   hasCompletedOnboarding: boolean;
   hotkey: string;
+  hotkeyMode: HotkeyMode;
   theme: string;
   audioDevice: string;
 }
@@ -37,6 +41,7 @@ export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
   startOnBoot: false,
   hasCompletedOnboarding: false,
   hotkey: "Ctrl+Space",
+  hotkeyMode: "toggle",
   theme: "dark",
   audioDevice: "default",
 };
@@ -59,6 +64,7 @@ export const LOAD_ORDER: readonly SettingKey[] = [
   "audioFeedbackEnabled",
   "audioFeedbackVolume",
   "hasCompletedOnboarding",
+  "hotkeyMode",
 ];
 
 type Stored = JsonValue | undefined;
@@ -89,6 +95,7 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   startOnBoot: flagOffUnlessStored,
   hasCompletedOnboarding: flagOffUnlessStored,
   hotkey: textOrDefault(DEFAULT_SETTINGS.hotkey),
+  hotkeyMode: (stored) => (stored === "hold" ? "hold" : "toggle"),
   theme: textOrDefault(DEFAULT_SETTINGS.theme),
   audioDevice: textOrDefault(DEFAULT_SETTINGS.audioDevice),
 };
