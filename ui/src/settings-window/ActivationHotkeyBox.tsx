@@ -1,17 +1,28 @@
+import { HotkeyRecorder } from "../hotkey";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
-import { panel } from "./styles";
+import { Switch } from "./Switch";
 
-/** The activation hotkey, shown dimmed and read-only. */
+/** The activation hotkey: a recorder to change it, and the hold-to-talk switch under it. */
 export function ActivationHotkeyBox({ settings }: { settings: SettingsModel }) {
-  const { hotkey } = useModel(settings);
+  const { hotkeyMode } = useModel(settings);
+  const hold = hotkeyMode === "hold";
   return (
-    <div
-      aria-readonly
-      data-testid="activation-hotkey"
-      className={`${panel} cursor-default px-3 py-2 font-mono text-sm text-white/60 select-none`}
-    >
-      {hotkey}
+    <div data-testid="activation-hotkey" className="space-y-3">
+      <HotkeyRecorder settings={settings} />
+      <div className="flex items-center justify-between gap-4">
+        <div>
+          <p className="text-sm text-white/90">Hold to talk</p>
+          <p className="text-xs text-white/50">
+            Record while the hotkey is held down; a quick tap still starts and stops
+          </p>
+        </div>
+        <Switch
+          checked={hold}
+          label="Hold to talk"
+          onChange={() => void settings.setSetting("hotkeyMode", hold ? "toggle" : "hold")}
+        />
+      </div>
     </div>
   );
 }

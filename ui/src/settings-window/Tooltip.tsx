@@ -16,9 +16,9 @@ interface TooltipProps {
 }
 
 /**
- * A short label shown once the pointer has rested on the control for 0.2 s (or the control has
- * the keyboard focus), on the given side. It is drawn over everything, so no scrolling box
- * clips it.
+ * A short label shown once the pointer has rested on the control for 0.2 s (or the keyboard
+ * has moved the focus to it), on the given side, until the pointer leaves or presses. It is
+ * drawn over everything, so no scrolling box clips it.
  */
 export function Tooltip({
   label,
@@ -39,6 +39,8 @@ export function Tooltip({
     cancel();
     timer.current = setTimeout(() => setShown(true), TOOLTIP_DELAY_MS);
   };
+  // A press hides the tooltip; it comes back only after the pointer has left and returned.
+  const pressed = useRef(false);
   const hide = () => {
     cancel();
     setShown(false);
@@ -50,9 +52,18 @@ export function Tooltip({
       ref={anchor}
       className={className}
       aria-describedby={shown ? id : undefined}
-      onPointerEnter={showSoon}
+      onPointerEnter={() => {
+        pressed.current = false;
+        showSoon();
+      }}
       onPointerLeave={hide}
-      onFocus={showSoon}
+      onPointerDown={() => {
+        pressed.current = true;
+        hide();
+      }}
+      onFocus={(event) => {
+        if (!pressed.current && focusVisible(event.target)) showSoon();
+      }}
       onBlur={hide}
     >
       {children}
@@ -64,6 +75,14 @@ export function Tooltip({
         )}
     </span>
   );
+}
+
+function focusVisible(element: Element): boolean {
+  try {
+    return element.matches(":focus-visible");
+  } catch {
+    return true; // an engine without the selector: show on every focus
+  }
 }
 
 function Bubble({

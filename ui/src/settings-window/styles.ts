@@ -1,5 +1,5 @@
-// Class lists of the settings view; the focus ring is the one the key pieces use.
-export { focusRing } from "../api-key";
+// Class lists of the settings view; the focus ring and text field are those of the key pieces.
+export { focusRing, textField } from "../api-key";
 
 /** A setting's caption, as the API tab's captions look. */
 export const captionText = "block text-xs font-medium tracking-wide text-white/60 uppercase";
