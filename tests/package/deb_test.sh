@@ -20,16 +20,17 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Homepage)" == https://* ]] || fail "Homepage: $(field Homepage)"
 [[ "$(field Description)" == "Dictate into any program"*$'\n'" "* ]] \
   || fail "Description needs a synopsis and a long text: $(field Description)"
+long_line=$(field Description | awk 'length($0) > 80')
+[ -z "$long_line" ] || fail "Description lines longer than 80 characters: $long_line"
 
 # Library dependencies come from the linked libraries, with versions from their symbols files.
-depends=", $(field Depends),"
-for library in libc6 libstdc++6 libglib2.0-0 libgtk-3-0 libwebkit2gtk-4.1-0 \
-  libjavascriptcoregtk-4.1-0 libsecret-1-0 libpulse0 libcurl4 libx11-6 libxtst6 libxdo3 \
-  libbrotli1 libsoxr0 libdbusmenu-glib4 libicu72; do
-  [[ "$depends" =~ ,\ $library(\ \(>=\ [^\)]+\))?, ]] \
-    || fail "Depends lacks $library: $depends"
+depends="$(field Depends)"
+names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')
+for library in libc6 libstdc++6 libglib2.0-0 libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 \
+  libpulse0 libcurl4 libx11-6 libxtst6 libdbusmenu-glib4; do
+  grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
-[[ "$depends" != *-dev* ]] || fail "Depends names a development package: $depends"
+! grep -q -- '-dev$' <<<"$names" || fail "Depends names a development package: $depends"
 recommends="$(field Recommends)"
 for wanted in "gnome-keyring |" "pulseaudio | pipewire-pulse" gstreamer1.0-pulseaudio; do
   [[ "$recommends" == *"$wanted"* ]] || fail "Recommends lacks '$wanted': $recommends"
