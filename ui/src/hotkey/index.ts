@@ -1,7 +1,6 @@
 export { HotkeyModel, hotkeyModel, hotkeyNotice, type HotkeyState } from "./HotkeyModel";
 export { HotkeyRecorder, type HotkeyRecorderProps } from "./HotkeyRecorder";
 export { HotkeyNotice } from "./HotkeyNotice";
-export { HoldToTalkSwitch } from "./HoldToTalkSwitch";
 export { KeyCaps } from "./KeyCaps";
 export { DEFAULT_HOTKEY, keyCaps } from "./keyboardAccelerator";
 export { HoldToTalk, TAP_MS } from "./holdToTalk";

@@ -114,7 +114,11 @@ export function OnboardingWizard({ settings }: OnboardingWizardProps) {
               />
             )}
             {step.id === "hotkey" && (
-              <HotkeyStep onBack={() => void go(3, -1)} onNext={() => void go(3, 1)} />
+              <HotkeyStep
+                settings={settings}
+                onBack={() => void go(3, -1)}
+                onNext={() => void go(3, 1)}
+              />
             )}
             {step.id === "finish" && <FinishStep onFinish={finish} />}
           </m.section>
