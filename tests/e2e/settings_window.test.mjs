@@ -269,6 +269,14 @@ test("every control of the audio, polish and advanced tabs lands in settings.jso
   await waitForStored("keepHistory", true);
   await (await control("switch", "Auto-Copy to Clipboard")).click();
   await waitForStored("autoCopy", true);
+
+  // The keyboard moves the focus: a ring and the switch's tooltip show.
+  await (await control("switch", "Auto-Copy to Clipboard")).sendKeys(Key.chord(Key.SHIFT, Key.TAB));
+  await app.waitFor(
+    'return document.querySelector("[role=tooltip]")?.textContent === "Disable history"',
+    2000,
+  );
+  await screenshot("settings-keyboard-focus");
   await closeSettings();
 });
 

@@ -64,7 +64,10 @@ export function Tooltip({
       onFocus={(event) => {
         if (!pressed.current && focusVisible(event.target)) showSoon();
       }}
-      onBlur={hide}
+      onBlur={() => {
+        pressed.current = false;
+        hide();
+      }}
     >
       {children}
       {shown &&
