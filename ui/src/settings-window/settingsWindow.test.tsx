@@ -267,11 +267,13 @@ describe("polish tab", () => {
     fireEvent.pointerLeave(polishSwitch.parentElement!);
     expect(screen.queryByRole("tooltip")).toBeNull();
 
-    fireEvent.pointerEnter(
-      screen.getByRole("radio", { name: "Default (Balanced)" }).parentElement!,
-    );
+    const preset = screen.getByRole("radio", { name: "Default (Balanced)" }).parentElement!;
+    fireEvent.pointerEnter(preset);
     await step(200);
     expect(screen.getByRole("tooltip")).toHaveTextContent("Apply Default style");
+    fireEvent.pointerDown(preset);
+    await step(400);
+    expect(screen.queryByRole("tooltip")).toBeNull(); // a press hides it until the pointer returns
   });
 });
 
