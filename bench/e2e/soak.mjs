@@ -20,10 +20,13 @@ const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
 const warmUp = Math.min(50, Math.floor(dictations / 4));
 
-function pssKiB(pid) {
+// Proportional memory (shared pages split among the processes that map them, so it moves when
+// another WebKit program starts) and private memory (pages of this process alone).
+function memoryKiB(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+    return { pss: field("Pss"), private: field("Private_Clean") + field("Private_Dirty") };
   } catch {
     return null; // the process is gone
   }
@@ -46,6 +49,8 @@ function sonorixProcesses(driverPid) {
   walk(driverPid);
   return found;
 }
+
+const mib = (kib) => (kib / 1024).toFixed(1);
 
 // Least-squares slope of y over x.
 function slope(points) {
@@ -89,6 +94,19 @@ for (const [key, value] of Object.entries({
 await app.invoke("plugin:store|save", { path: "settings.json" });
 await app.driver.navigate().refresh();
 await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
+// Keeps the bridge calls that have not been answered yet, to tell a lost reply from a lost key.
+await app.driver.executeScript(`
+  const handler = window.webkit.messageHandlers.sonorix;
+  const post = handler.postMessage.bind(handler);
+  window.__outstanding = new Map();
+  let next = 0;
+  handler.postMessage = (message) => {
+    const id = next++;
+    window.__outstanding.set(id, message.cmd + " at " + new Date().toISOString());
+    return post(message).finally(() => window.__outstanding.delete(id));
+  };
+  window.__hotkeyEvents = 0;
+  window.__SONORIX__.listen("hotkey-pressed", () => window.__hotkeyEvents++);`);
 
 const target = spawn(
   "/usr/bin/python3",
@@ -135,8 +153,16 @@ for (let i = 1; i <= dictations; i++) {
   const deadline = Date.now() + 15000;
   while (!fieldText.includes(wanted) && Date.now() < deadline) await sleep(20);
   if (!fieldText.includes(wanted)) {
-    if (missing++ === 0) {
+    if (missing++ < 10) {
       const overlay = await app.driver.executeScript("return document.body.innerText");
+      const outstanding = await app.driver.executeScript(
+        "return [...window.__outstanding.values()]",
+      );
+      const state = await app.driver.executeScript("return window.__SONORIX__.state()");
+      console.error(`unanswered bridge calls: ${JSON.stringify(outstanding)}`);
+      const hotkeys = await app.driver.executeScript("return window.__hotkeyEvents");
+      console.error(`page state: ${JSON.stringify(state.dictation)}`);
+      console.error(`hotkey events seen by the page: ${hotkeys} for ${2 * i} presses`);
       console.error(
         `dictation ${i}: the field holds ${JSON.stringify(fieldText)}, the overlay shows ${JSON.stringify(overlay)}`,
       );
@@ -146,7 +172,7 @@ for (let i = 1; i <= dictations; i++) {
   await press("BackSpace");
   await sleep(1200);
   const row = {};
-  for (const [comm, pid] of Object.entries(processes)) row[comm] = pssKiB(pid);
+  for (const [comm, pid] of Object.entries(processes)) row[comm] = memoryKiB(pid);
   if (Object.values(row).some((v) => v === null)) {
     died = i;
     break;
@@ -156,36 +182,43 @@ for (let i = 1; i <= dictations; i++) {
     console.error(
       `dictation ${i}: ` +
         Object.entries(row)
-          .map(([c, v]) => `${c} ${(v / 1024).toFixed(1)} MiB`)
+          .map(([c, v]) => `${c} PSS ${mib(v.pss)} private ${mib(v.private)} MiB`)
           .join(", ") +
         `, missing ${missing}`,
     );
 }
 
-if (csvFile) {
-  const names = Object.keys(processes);
+const names = Object.keys(processes);
+if (csvFile)
   writeFileSync(
     csvFile,
-    ["dictation," + names.join(",")]
-      .concat(samples.map(([i, row]) => [i, ...names.map((n) => row[n])].join(",")))
+    [["dictation", ...names.flatMap((n) => [`${n} pss`, `${n} private`])].join(",")]
+      .concat(
+        samples.map(([i, row]) =>
+          [i, ...names.flatMap((n) => [row[n].pss, row[n].private])].join(","),
+        ),
+      )
       .join("\n") + "\n",
   );
-}
 const after = samples.filter(([i]) => i > warmUp);
+const slopeOf = (value) =>
+  after.length > 2 ? slope(after.map(([i, row]) => [i, value(row)])) : NaN;
 console.log(`dictations: ${samples.length} of ${dictations}, texts missing: ${missing}`);
 console.log(died ? `the application died during dictation ${died}` : "the application survived");
-for (const comm of Object.keys(processes)) {
-  const first = samples[0]?.[1][comm];
-  const last = samples.at(-1)?.[1][comm];
-  const kibPer = after.length > 2 ? slope(after.map(([i, row]) => [i, row[comm]])) : NaN;
+console.log(`slopes after dictation ${warmUp}, KiB per dictation:`);
+for (const name of names) {
+  const [first, last] = [samples[0]?.[1][name], samples.at(-1)?.[1][name]];
   console.log(
-    `${comm}: PSS ${(first / 1024).toFixed(1)} → ${(last / 1024).toFixed(1)} MiB, ` +
-      `slope after dictation ${warmUp}: ${kibPer.toFixed(1)} KiB per dictation`,
+    `  ${name}: PSS ${mib(first.pss)} → ${mib(last.pss)} MiB, slope ` +
+      `${slopeOf((row) => row[name].pss).toFixed(1)}; private ${mib(first.private)} → ` +
+      `${mib(last.private)} MiB, slope ${slopeOf((row) => row[name].private).toFixed(1)}`,
   );
 }
-const totals = after.map(([i, row]) => [i, Object.values(row).reduce((s, v) => s + v, 0)]);
-if (totals.length > 2)
-  console.log(`all processes: ${slope(totals).toFixed(1)} KiB per dictation after the warm-up`);
+const total = (field) => (row) => names.reduce((sum, n) => sum + row[n][field], 0);
+console.log(
+  `  all processes: PSS slope ${slopeOf(total("pss")).toFixed(1)}, ` +
+    `private slope ${slopeOf(total("private")).toFixed(1)}`,
+);
 
 presser.kill();
 target.kill();

@@ -12,6 +12,13 @@ initSounds();
 const settings = new SettingsModel();
 const controller = new DictationController({ settings });
 
+// Test builds let the end-to-end suite and the benchmarks read what the page holds.
+if (window.__SONORIX__) {
+  Object.assign(window.__SONORIX__, {
+    state: () => ({ dictation: controller.getState(), settings: settings.getState() }),
+  });
+}
+
 const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");
 createRoot(container).render(

@@ -24,7 +24,7 @@ declare global {
     webkit?: { messageHandlers?: { sonorix?: MessageHandler } };
     __sonorixDispatchEvent?: (name: string, payload: unknown) => void;
     __SONORIX_AUTOMATION__?: boolean;
-    __SONORIX__?: { invoke: typeof invoke; listen: typeof listen };
+    __SONORIX__?: { invoke: typeof invoke; listen: typeof listen; state?: () => unknown };
   }
 }
 
