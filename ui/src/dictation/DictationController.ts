@@ -4,6 +4,7 @@ import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore
 import { HoldToTalk } from "../hotkey/holdToTalk";
 import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
 import type { SettingsModel } from "../settings";
+import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
 import { applySpokenPunctuation } from "./spokenPunctuation";
@@ -90,6 +91,7 @@ function withoutKey(text: string, key: string | null): string {
  */
 export class DictationController {
   private state: DictationState = initialDictationState();
+  private readonly levelStore = new LevelStore();
   private readonly listeners = new Set<() => void>();
   private readonly settings: SettingsModel;
   private readonly sounds: Sounds;
@@ -124,6 +126,11 @@ export class DictationController {
   }
 
   getState = (): DictationState => this.state;
+
+  /** The live input level, for meters that draw at their own frame rate. */
+  get levelSignal(): LevelSignal {
+    return this.levelStore;
+  }
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -228,7 +235,11 @@ export class DictationController {
 
   private onLevel(payload: unknown): void {
     if (typeof payload === "number" && Number.isFinite(payload)) {
-      this.update({ level: Math.min(1, payload * 5) });
+      // About 100 readings a second: they reach the meters through `levelSignal`, and the state
+      // takes the value without notifying, so no reading re-renders the page on its own.
+      const level = Math.min(1, payload * 5);
+      this.levelStore.set(level);
+      this.state = { ...this.state, level };
     }
   }
 

@@ -132,11 +132,7 @@ function StatusView({ state, levelSignal }: { state: DictationState; levelSignal
 
 /** The sweeping block's place: from just left of the track to just right of it, once a second. */
 const drawSweep = (block: HTMLElement, elapsedMs: number) =>
-  setStyle(
-    block,
-    "transform",
-    `translateX(${(-100 + 400 * ((elapsedMs % 1000) / 1000)).toFixed(0)}%)`,
-  );
+  setStyle(block, "left", `${((-100 + 400 * ((elapsedMs % 1000) / 1000)) / 3).toFixed(1)}%`);
 
 /** A thin track with a block sweeping left to right once a second. */
 function ProcessingSweep() {
@@ -149,8 +145,8 @@ function ProcessingSweep() {
     >
       <div
         ref={block}
-        className="absolute inset-y-0 left-0 w-1/3 rounded-full bg-linear-to-r from-purple-500 to-blue-400"
-        style={{ transform: "translateX(-100%)" }}
+        className="absolute inset-y-0 w-1/3 rounded-full bg-linear-to-r from-purple-500 to-blue-400"
+        style={{ left: "-33.3%" }}
       />
     </div>
   );

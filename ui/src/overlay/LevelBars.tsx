@@ -23,7 +23,7 @@ export function LevelBars({ level, barCount = 20, isActive = true }: LevelBarsPr
         <div
           key={index}
           data-testid="level-bar"
-          className="h-full w-[3px] rounded-full bg-linear-to-t from-purple-500 to-blue-400"
+          className="w-[3px] rounded-full bg-linear-to-t from-purple-500 to-blue-400"
         />
       ))}
     </div>

@@ -1,8 +1,11 @@
-import { render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setupController } from "../test/helpers";
+import { FRAME_MS, frameClockRunning } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
 import { levelBarValues } from "./levelBarValues";
+import { LevelStore } from "./levelSignal";
 
 describe("formatElapsed", () => {
   it.each([
@@ -17,7 +20,15 @@ describe("formatElapsed", () => {
   });
 });
 
+/** The bars' drawn heights in percent of the strip, and their opacities. */
+const heights = () => screen.getAllByTestId("level-bar").map((bar) => parseFloat(bar.style.height));
+const opacities = () => screen.getAllByTestId("level-bar").map((bar) => Number(bar.style.opacity));
+const frames = (count: number) => act(() => vi.advanceTimersByTime(count * FRAME_MS));
+
 describe("level bars", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
   it("follows the shape, 1 in the middle and 0.5 at the left edge, plus the random part", () => {
     expect(levelBarValues(1, 24, () => 0)[0]).toBe(0.5);
     expect(levelBarValues(1, 24, () => 0)[12]).toBe(1);
@@ -27,26 +38,66 @@ describe("level bars", () => {
     expect(levelBarValues(1, 24, () => 1)[12]).toBe(1); // 1.3, capped
   });
 
-  it("draws 24 bars at 8 % for level 0 and at least the shape for level 1", () => {
+  it("draws 24 bars at 8 % for level 0, eases to at least the shape for level 1, and rests", async () => {
     const { rerender } = render(<LevelBars level={0} barCount={24} isActive />);
-    const heights = () =>
-      screen.getAllByTestId("level-bar").map((bar) => parseFloat(bar.style.height));
     expect(heights()).toEqual(Array(24).fill(8));
 
     rerender(<LevelBars level={1} barCount={24} isActive />);
+    await frames(1);
     const shape = levelBarValues(1, 24, () => 0).map((v) => v * 100);
+    const firstFrame = heights();
+    expect(firstFrame[12]).toBeGreaterThan(8); // on its way up, not there at once
+    expect(firstFrame[12]).toBeLessThan(100);
+    await frames(10);
     heights().forEach((height, i) => {
-      expect(height).toBeGreaterThanOrEqual(shape[i]! - 1e-9);
+      expect(height).toBeGreaterThanOrEqual(shape[i]! - 0.1);
       expect(height).toBeLessThanOrEqual(100);
     });
+    expect(frameClockRunning()).toBe(false); // a number level stops drawing once it is reached
 
     rerender(<LevelBars level={1} barCount={24} isActive={false} />);
+    await frames(10);
     expect(heights()).toEqual(Array(24).fill(8));
-    expect(screen.getAllByTestId("level-bar")[0]).toHaveStyle({ opacity: "0.3" });
+    expect(opacities()).toEqual(Array(24).fill(0.3));
+    expect(frameClockRunning()).toBe(false);
   });
 
   it("draws 20 bars by default", () => {
     render(<LevelBars level={0.3} />);
     expect(screen.getAllByTestId("level-bar")).toHaveLength(20);
+  });
+
+  it("reads a live level once per frame however often it changes, and stops when inactive", async () => {
+    const live = new LevelStore();
+    const random = vi.spyOn(Math, "random");
+    const { rerender } = render(<LevelBars level={live} barCount={24} isActive />);
+    random.mockClear();
+
+    for (let i = 1; i <= 5; i++) live.set(i / 10); // five readings within one frame
+    await frames(1);
+    expect(random).toHaveBeenCalledTimes(24); // one set of random parts, for the last reading
+    await frames(1);
+    expect(random).toHaveBeenCalledTimes(24); // unchanged level: no new random parts
+    await frames(10);
+    expect(Math.max(...heights())).toBeGreaterThan(8);
+    expect(frameClockRunning()).toBe(true); // a live meter keeps reading while active
+
+    rerender(<LevelBars level={live} barCount={24} isActive={false} />);
+    await frames(10);
+    expect(heights()).toEqual(Array(24).fill(8));
+    expect(frameClockRunning()).toBe(false);
+    random.mockRestore();
+  });
+});
+
+describe("level readings", () => {
+  it("reach the level signal and the state without notifying the page's views", async () => {
+    const env = await setupController();
+    const notified = vi.fn();
+    env.controller.subscribe(notified);
+    for (const reading of [0.1, 0.04, 0.4]) env.bridge.emit("audio-level", reading);
+    expect(notified).not.toHaveBeenCalled();
+    expect(env.controller.levelSignal.get()).toBe(1);
+    expect(env.controller.getState().level).toBe(1);
   });
 });

@@ -24,13 +24,13 @@ function draw(strip: HTMLElement, bars: Bar[]): void {
   bars.forEach((bar, index) => {
     const element = strip.children[index] as HTMLElement | undefined;
     if (!element) return;
-    setStyle(element, "transform", `scaleY(${bar.height.toFixed(3)})`);
+    setStyle(element, "height", `${(bar.height * 100).toFixed(1)}%`);
     setStyle(element, "opacity", bar.opacity.toFixed(3));
   });
 }
 
 /**
- * Draws a level meter's bars by writing their transforms straight into the DOM on the shared
+ * Draws a level meter's bars by writing their heights straight into the DOM on the shared
  * frame clock: at most one drawing per frame however often the level changes, no React render,
  * and nothing at all once the bars rest. The random parts are drawn afresh only when the level
  * read at a frame differs from the last one drawn. `level` is a number (redrawn when it changes)

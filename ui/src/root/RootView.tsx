@@ -80,7 +80,12 @@ function RootContent({
   return (
     <main className="fixed inset-0">
       {!dictation.settingsOpen && (
-        <OverlayBar state={dictation} isLoading={prefs.isLoading} actions={actions} />
+        <OverlayBar
+          state={dictation}
+          levelSignal={controller.levelSignal}
+          isLoading={prefs.isLoading}
+          actions={actions}
+        />
       )}
       {!dictation.settingsOpen && <HotkeyNotice />}
       <AnimatePresence>
