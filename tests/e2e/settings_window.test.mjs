@@ -201,6 +201,7 @@ test("the microphone test runs while the window is open and stops when it closes
     if (peak > 10) break;
     await sleep(50);
   }
+  if (peak > 10) await screenshot("settings-audio-mic-test");
   await speech;
   assert.ok(peak > 10, `the meter moved with speech (peak ${peak})`);
   assert.ok((await app.received("mic-test-level")).length > 10, "the core sent test levels");
