@@ -1,11 +1,12 @@
 import { ArrowRight, Mic, Play, Square } from "lucide-react";
 import { focusRing } from "../api-key";
 import { LevelBars } from "../overlay/LevelBars";
+import type { LevelSignal } from "../overlay/levelSignal";
 import { BackButton, PrimaryButton, StepHeader, StepPage } from "./StepParts";
 
 interface HardwareStepProps {
   testing: boolean;
-  level: number;
+  level: LevelSignal;
   onToggleTest: () => void;
   onBack: () => void;
   onNext: () => void;

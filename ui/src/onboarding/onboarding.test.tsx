@@ -1,8 +1,9 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MotionProvider } from "../root/MotionProvider";
 import { deferred, settle, setupSettings, type SetupOptions } from "../test/helpers";
 import { OnboardingWizard } from "./OnboardingWizard";
+import { useMicTest } from "./useMicTest";
 
 const GROQ_KEY = "gsk_FAKE_test_0000000000";
 
@@ -227,6 +228,22 @@ describe("the microphone test of the hardware step", () => {
     view.unmount();
     await flush();
     expect(bridge.coreCommands()).toEqual(["start_mic_test", "stop_mic_test"]);
+  });
+
+  it("takes the levels as reported, only while the test runs", async () => {
+    const { bridge } = await setupSettings();
+    const { result } = renderHook(() => useMicTest("default"));
+    await flush();
+    bridge.emit("mic-test-level", 0.4);
+    expect(result.current.level.get()).toBe(0); // no test yet
+    await act(() => result.current.toggle());
+    bridge.emit("mic-test-level", 0.25);
+    bridge.emit("mic-test-level", 0.3);
+    expect(result.current.level.get()).toBe(0.3); // not scaled
+    await act(() => result.current.stop());
+    expect(result.current.level.get()).toBe(0);
+    bridge.emit("mic-test-level", 0.5);
+    expect(result.current.level.get()).toBe(0);
   });
 
   it("logs a failed start and stays usable", async () => {

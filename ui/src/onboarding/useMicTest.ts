@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { CoreCommand, CoreEvent, invoke, listen } from "../bridge";
+import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 
 export interface MicTest {
   /** The test stream runs and its levels are shown. */
   testing: boolean;
-  /** The last "mic-test-level" payload, as reported (not scaled). */
-  level: number;
+  /** The last "mic-test-level" payload, as reported (not scaled); 0 while no test runs. */
+  level: LevelSignal;
   /** The test button: starts the test, or stops a running one. */
   toggle: () => Promise<void>;
   /** Stops a running (or starting) test before the wizard changes step. */
@@ -15,42 +16,29 @@ export interface MicTest {
 const deviceIdOf = (audioDevice: string) => (audioDevice === "default" ? null : audioDevice);
 
 /**
- * The microphone test of the wizard's hardware step. Level events arrive once per captured
- * buffer (about 100 a second); the shown level follows at most once per display frame. A test
- * still running when the view goes away is stopped.
+ * The microphone test of the wizard's hardware step. Level readings arrive about a hundred
+ * times a second; they are kept outside React, and the meter reads the latest on its own frame
+ * clock, so a reading costs no render. A test still running when the view goes away is stopped.
  */
 export function useMicTest(audioDevice: string): MicTest {
   const [testing, setTesting] = useState(false);
-  const [level, setLevel] = useState(0);
+  const [level] = useState(() => new LevelStore());
   const running = useRef(false);
   // Bumped by every stop: a start that was still on its way when a stop came is undone.
   const generation = useRef(0);
   const busy = useRef(false);
-  const latestLevel = useRef(0);
-  const frame = useRef(0);
-
-  const cancelFrame = () => {
-    if (frame.current) cancelAnimationFrame(frame.current);
-    frame.current = 0;
-  };
 
   const settleStopped = useCallback(() => {
     running.current = false;
-    cancelFrame();
     setTesting(false);
-    setLevel(0);
-  }, []);
+    level.set(0);
+  }, [level]);
 
   useEffect(() => {
     let unlisten: (() => void) | null = null;
     let gone = false;
     void listen<number>(CoreEvent.micTestLevel, ({ payload }) => {
-      if (!running.current) return;
-      latestLevel.current = payload;
-      frame.current ||= requestAnimationFrame(() => {
-        frame.current = 0;
-        if (running.current) setLevel(latestLevel.current);
-      });
+      if (running.current) level.set(payload);
     }).then((stopListening) => {
       if (gone) stopListening();
       else unlisten = stopListening;
@@ -58,7 +46,6 @@ export function useMicTest(audioDevice: string): MicTest {
     return () => {
       gone = true;
       unlisten?.();
-      cancelFrame();
       generation.current++;
       if (running.current) {
         running.current = false;
@@ -67,7 +54,7 @@ export function useMicTest(audioDevice: string): MicTest {
         );
       }
     };
-  }, []);
+  }, [level]);
 
   const toggle = useCallback(async () => {
     if (busy.current) return;

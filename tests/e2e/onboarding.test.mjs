@@ -1,0 +1,179 @@
+// The first-run wizard in the real application: a first start without a settings file, the key
+// stored in the real Secret Service, the microphone test fed by speech in the virtual
+// microphone, and the hand-over to the overlay. Every step is photographed into the artifacts;
+// the README's two pictures also go to $SONORIX_DOCS_SCREENSHOTS when it is set.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { By } from "selenium-webdriver";
+import { App } from "./support/app.mjs";
+import { sleep, speak } from "./support/desktop.mjs";
+
+const run = promisify(execFile);
+const FAKE_GROQ_KEY = "gsk_FAKE_test_0000000000";
+const settingsPath = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "settings.json");
+let app;
+
+async function storedKey(provider) {
+  try {
+    const { stdout } = await run("secret-tool", [
+      "lookup",
+      "service",
+      "sonorix",
+      "username",
+      `${provider}_api_key`,
+    ]);
+    return stdout;
+  } catch {
+    return null; // nothing stored
+  }
+}
+
+const windowSize = async () => (await app.invoke("plugin:window|inner_size")).ok;
+const currentStep = () =>
+  app.driver.executeScript(
+    'return document.querySelector("[data-testid=onboarding]")?.dataset.step ?? null',
+  );
+
+async function waitForStep(id) {
+  await app.waitFor(
+    `const s = document.querySelectorAll('[data-testid=onboarding] section');
+     return s.length === 1 && document.querySelector('[data-testid=onboarding]').dataset.step === ${JSON.stringify(id)}`,
+  );
+  await sleep(150); // the slide has settled
+}
+
+async function clickButton(text) {
+  const button = await app.driver.findElement(
+    By.xpath(`//button[normalize-space()=${JSON.stringify(text)}]`),
+  );
+  await button.click();
+}
+
+/** Heights in pixels of the meter's bars, as drawn. */
+const barHeights = () =>
+  app.driver.executeScript(
+    `return [...document.querySelectorAll('[data-testid=mic-test-meter] [data-testid=level-bar]')]
+       .map((bar) => Math.round(bar.getBoundingClientRect().height * 10) / 10);`,
+  );
+
+// The web view answers a screenshot request only after it has painted a new frame: a 1-pixel box
+// wiggles for a moment so that a page at rest paints one.
+async function shoot(name, options) {
+  await app.driver.executeScript(`
+    const box = document.createElement("div");
+    box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
+    document.body.appendChild(box);
+    let frames = 0;
+    const timer = setInterval(() => {
+      box.style.transform = "translateX(" + (frames++ % 2) + "px)";
+      if (frames > 40) { clearInterval(timer); box.remove(); }
+    }, 50);`);
+  await app.screenshot(name, options);
+}
+
+before(async () => {
+  rmSync(settingsPath, { force: true });
+  await run("secret-tool", ["clear", "service", "sonorix", "username", "groq_api_key"]).catch(
+    () => {},
+  );
+  app = await App.start();
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+test("a first start without a settings file shows the wizard at 550×600", async () => {
+  await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
+  await waitForStep("welcome");
+  assert.deepEqual(await windowSize(), { width: 550, height: 600 });
+  assert.equal(existsSync(settingsPath), false, "nothing was written yet");
+  await shoot("onboarding-1-welcome");
+});
+
+test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Service', async () => {
+  await clickButton("Get Started");
+  await waitForStep("api");
+  await app.driver.findElement(By.css('[data-provider="groq"]')).click();
+  const connect = await app.driver.findElement(
+    By.xpath('//button[normalize-space()="Connect & Continue"]'),
+  );
+  assert.equal(await connect.isEnabled(), false, "no key typed yet");
+  await app.driver.findElement(By.css('input[aria-label="API Key"]')).sendKeys(FAKE_GROQ_KEY);
+  assert.equal(await connect.isEnabled(), true);
+  await shoot("onboarding-2-api", { docs: true });
+
+  await clickButton("How to get one →");
+  await app.waitFor('return !!document.querySelector("[role=dialog]")');
+  await sleep(300);
+  await shoot("onboarding-2-api-key-guide");
+  await clickButton("I have my key");
+  await app.waitFor('return !document.querySelector("[role=dialog]")');
+
+  await connect.click();
+  await waitForStep("hardware");
+  assert.equal(await storedKey("groq"), FAKE_GROQ_KEY);
+  const settings = JSON.parse(readFileSync(settingsPath, "utf8"));
+  assert.equal(settings.apiProvider, "groq");
+  assert.equal(settings.sttModel, "whisper-large-v3-turbo");
+  assert.equal(JSON.stringify(settings).includes(FAKE_GROQ_KEY), false, "no key in the file");
+});
+
+test("the hardware step's bars move with speech in the microphone and go still after Next", async () => {
+  await shoot("onboarding-3-hardware");
+  const resting = await barHeights();
+  assert.equal(resting.length, 30);
+  assert.equal(new Set(resting).size, 1, "all bars rest at one height before the test");
+
+  await app.listen("mic-test-level");
+  await clickButton("Test Microphone");
+  await app.waitFor('return document.body.innerText.includes("Stop Testing")');
+  const speaking = speak("testing one two three, can you hear me clearly").then(() => "done");
+  const risen = []; // pictures of the bars while they stand above rest
+  while ((await Promise.race([speaking, sleep(100)])) !== "done") {
+    const heights = await barHeights();
+    if (Math.max(...heights) <= 3 * resting[0]) continue;
+    risen.push(heights.join(","));
+    if (risen.length === 1) await shoot("onboarding-3-hardware-testing", { docs: true });
+  }
+  assert.ok(risen.length >= 3, `the bars rose with the speech (${risen.length} pictures)`);
+  assert.ok(new Set(risen).size >= 3, "the bars moved with the speech");
+
+  await clickButton("Everything's Working");
+  await waitForStep("hotkey");
+  const levelsAtNext = (await app.received("mic-test-level")).length;
+  assert.ok(levelsAtNext > 20, "levels arrived while the test ran");
+  await speak("still listening");
+  assert.equal(
+    (await app.received("mic-test-level")).length,
+    levelsAtNext,
+    "the microphone test stopped with Next",
+  );
+
+  await clickButton("Back");
+  await waitForStep("hardware");
+  const after = await barHeights();
+  assert.equal(new Set(after).size, 1, "the bars rest again");
+  assert.equal(after[0], resting[0]);
+  await clickButton("Everything's Working");
+  await waitForStep("hotkey");
+});
+
+test("the finish leaves the 400×95 overlay showing Ready", async () => {
+  await shoot("onboarding-4-hotkey");
+  await clickButton("Looks Good");
+  await waitForStep("finish");
+  await shoot("onboarding-5-finish");
+  await clickButton("Start Using Sonorix");
+  await app.waitFor('return !document.querySelector("[data-testid=onboarding]")');
+  await app.waitFor('return document.body.innerText.includes("Ready")');
+  await sleep(300);
+  assert.deepEqual(await windowSize(), { width: 400, height: 95 });
+  assert.equal(JSON.parse(readFileSync(settingsPath, "utf8")).hasCompletedOnboarding, true);
+  await shoot("onboarding-6-overlay-ready");
+  assert.equal(await currentStep(), null);
+});
