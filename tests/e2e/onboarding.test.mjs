@@ -8,7 +8,7 @@ import { execFile } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import { sleep, speak } from "./support/desktop.mjs";
 
@@ -165,6 +165,12 @@ test("the hardware step's bars move with speech in the microphone and go still a
 
 test("the finish leaves the 400×95 overlay showing Ready", async () => {
   await shoot("onboarding-4-hotkey");
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  assert.equal(
+    await app.driver.executeScript("return document.activeElement.textContent"),
+    "Customize Hotkey",
+  );
+  await shoot("onboarding-4-hotkey-keyboard-focus");
   await clickButton("Looks Good");
   await waitForStep("finish");
   await shoot("onboarding-5-finish");

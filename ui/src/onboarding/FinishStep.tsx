@@ -21,7 +21,7 @@ export function FinishStep({ onFinish }: { onFinish: () => void }) {
           </div>
         </div>
         <h1 className="text-3xl font-bold tracking-tight">You're All Set!</h1>
-        <p className="mt-3 max-w-sm text-base text-white/60">
+        <p className="mt-3 max-w-md text-base text-white/60">
           Sonorix is ready. Press <strong className="font-semibold text-white">Ctrl+Space</strong>{" "}
           anytime to start dictating.
         </p>
