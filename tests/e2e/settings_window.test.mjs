@@ -75,21 +75,6 @@ function autostartEntries() {
     : [];
 }
 
-// The web view answers a screenshot request only after it has painted a new frame, so a page
-// at rest would never answer: a 1-pixel box wiggles for a moment to give it one.
-async function screenshot(name) {
-  await app.driver.executeScript(`
-    const box = document.createElement("div");
-    box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
-    document.body.appendChild(box);
-    let frames = 0;
-    const timer = setInterval(() => {
-      box.style.transform = "translateX(" + (frames++ % 2) + "px)";
-      if (frames > 40) { clearInterval(timer); box.remove(); }
-    }, 50);`);
-  await app.screenshot(name);
-}
-
 async function pageReady() {
   await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")', 15000);
 }
@@ -154,12 +139,12 @@ after(async () => {
 test("the gear opens 700×550 at the tab last used; every tab pictured", async () => {
   await openFromGear();
   assert.equal(await title(), "Audio Settings");
-  await screenshot("settings-audio");
+  await app.screenshot("settings-audio");
   await app.driver.executeScript(
     'const box = document.querySelector("[role=tabpanel]"); box.scrollTop = box.scrollHeight;',
   );
   await sleep(100);
-  await screenshot("settings-audio-end");
+  await app.screenshot("settings-audio-end");
 
   for (const [tab, heading, picture] of [
     ["API", "API Configuration", "settings-api"],
@@ -168,7 +153,7 @@ test("the gear opens 700×550 at the tab last used; every tab pictured", async (
   ]) {
     await showTab(tab);
     assert.equal(await title(), heading);
-    await screenshot(picture);
+    await app.screenshot(picture);
   }
 
   // A tooltip after the pointer rests on a switch.
@@ -180,7 +165,7 @@ test("the gear opens 700×550 at the tab last used; every tab pictured", async (
     'return document.querySelector("[role=tooltip]")?.textContent === "Enable history"',
     2000,
   );
-  await screenshot("settings-advanced-tooltip");
+  await app.screenshot("settings-advanced-tooltip");
   await app.driver.actions().move({ x: 5, y: 5 }).perform();
 
   await closeSettings();
@@ -201,7 +186,7 @@ test("the microphone test runs while the window is open and stops when it closes
     if (peak > 10) break;
     await sleep(50);
   }
-  if (peak > 10) await screenshot("settings-audio-mic-test");
+  if (peak > 10) await app.screenshot("settings-audio-mic-test");
   await speech;
   assert.ok(peak > 10, `the meter moved with speech (peak ${peak})`);
   assert.ok((await app.received("mic-test-level")).length > 10, "the core sent test levels");
@@ -261,7 +246,7 @@ test("every control of the audio, polish and advanced tabs lands in settings.jso
   const intensity = await control("slider", "Refinement Intensity");
   await pressKeys(intensity, Key.END, Key.ARROW_LEFT);
   await waitForStored("polishIntensity", 99);
-  await screenshot("settings-polish-on");
+  await app.screenshot("settings-polish-on");
   await (await control("switch", "AI Polish")).click();
   await waitForStored("polishEnabled", false);
 
@@ -277,7 +262,7 @@ test("every control of the audio, polish and advanced tabs lands in settings.jso
     'return document.querySelector("[role=tooltip]")?.textContent === "Disable history"',
     2000,
   );
-  await screenshot("settings-keyboard-focus");
+  await app.screenshot("settings-keyboard-focus");
   await closeSettings();
 });
 
@@ -311,7 +296,7 @@ test("Clear All Data brings the wizard back; the key and the autostart entry sta
   await (await app.driver.findElement(By.xpath('//button[.="Clear All Data"]'))).click();
   await app.waitFor('return !!document.querySelector("[role=alertdialog]")');
   await sleep(250);
-  await screenshot("settings-clear-dialog");
+  await app.screenshot("settings-clear-dialog");
   await (await app.driver.findElement(By.xpath('//button[.="Clear All"]'))).click();
 
   await app.waitFor("return window.__received === undefined", 10000); // the page reloaded
@@ -323,7 +308,7 @@ test("Clear All Data brings the wizard back; the key and the autostart entry sta
   assert.equal((await findAll("[data-testid=settings-window]")).length, 0);
   assert.equal((await findAll("[data-testid=overlay-bar]")).length, 0);
   await sleep(500);
-  await screenshot("settings-cleared-wizard");
+  await app.screenshot("settings-cleared-wizard");
 
   await app.listen("mic-test-level");
   await sleep(700);

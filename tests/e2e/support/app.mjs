@@ -121,8 +121,19 @@ export class App {
 
   // Saves the window as test-artifacts/<name>.png; a picture the README shows is also written
   // to $SONORIX_DOCS_SCREENSHOTS/<name>.png when that folder is given.
+  // The web view answers a screenshot request only after it has painted a new frame, and a page
+  // at rest paints none: a 1-pixel box moves for a moment to give it one.
   async screenshot(name, { docs = false } = {}) {
-    const png = await this.driver.takeScreenshot();
+    await this.driver.executeScript(`
+      const box = document.createElement("div");
+      box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
+      document.body.appendChild(box);
+      let frames = 0;
+      const timer = setInterval(() => {
+        box.style.transform = "translateX(" + (frames++ % 2) + "px)";
+        if (frames > 40) { clearInterval(timer); box.remove(); }
+      }, 50);`);
+    const png = await withTimeout(this.driver.takeScreenshot(), 20000, `screenshot ${name}`);
     for (const folder of [artifacts, docs ? docsScreenshots : undefined]) {
       if (!folder) continue;
       mkdirSync(folder, { recursive: true });
