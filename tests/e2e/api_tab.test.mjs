@@ -1,0 +1,257 @@
+// The settings window's API tab in the real application: the connection test against local
+// model listings (the page's own cross-origin request, with the provider's CORS preflight), the
+// refill on provider change, the key saved into the real Secret Service, and the key guide.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { By, Key } from "selenium-webdriver";
+import { App } from "./support/app.mjs";
+import { key, sleep } from "./support/desktop.mjs";
+import { ListingServer } from "./support/listing_server.mjs";
+
+const run = promisify(execFile);
+const GOOD_GROQ_KEY = "gsk_FAKE_test_0000000000";
+const REFUSED_GROQ_KEY = "gsk_FAKE_refused_00000000";
+const LOCAL_KEY = "local-FAKE-0000";
+const dataHome = process.env.XDG_DATA_HOME;
+const configHome = process.env.XDG_CONFIG_HOME;
+const openedRecord = join(dataHome, "opened-urls.txt");
+
+let app;
+let listing; // stands in for Groq's and OpenAI's listings
+let local; // the custom endpoint's own listing, at the core's local address
+
+// Links for a browser go to a stand-in handler that writes them down.
+function registerStandInBrowser() {
+  const handler = join(dataHome, "api-tab-browser.sh");
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedRecord}'\n`);
+  chmodSync(handler, 0o755);
+  mkdirSync(join(dataHome, "applications"), { recursive: true });
+  writeFileSync(
+    join(dataHome, "applications", "api-tab-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Stand-in browser\nNoDisplay=true\nExec=${handler} %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+  );
+  mkdirSync(configHome, { recursive: true });
+  writeFileSync(
+    join(configHome, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=api-tab-browser.desktop\n" +
+      "x-scheme-handler/https=api-tab-browser.desktop\n",
+  );
+}
+
+async function storedKey(provider) {
+  try {
+    const { stdout } = await run("secret-tool", [
+      "lookup",
+      "service",
+      "sonorix",
+      "username",
+      `${provider}_api_key`,
+    ]);
+    return stdout;
+  } catch {
+    return null; // secret-tool fails when nothing is stored
+  }
+}
+
+async function setKey(name, value) {
+  assert.deepEqual(await app.invoke("set_provider_api_key", { name, key: value }), { ok: null });
+}
+
+async function configure(settings) {
+  for (const [k, value] of Object.entries(settings))
+    assert.deepEqual(
+      await app.invoke("plugin:store|set", { path: "settings.json", key: k, value }),
+      { ok: null },
+    );
+  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
+  await app.waitFor('return document.body.innerText.includes("Ready")', 15000);
+  // The test build's listings live on the loopback interface.
+  await app.driver.executeScript(
+    "window.__SONORIX_TEST_HOSTS__ = { groqApiBase: arguments[0], openaiApiBase: arguments[0] };",
+    listing.base,
+  );
+  await sleep(300); // the page subscribes to the global keys as it loads
+}
+
+// The web view answers a screenshot request only after it has painted a new frame, so a page
+// at rest would never answer: a 1-pixel box wiggles for a moment to give it one.
+async function screenshot(name) {
+  await app.driver.executeScript(`
+    const box = document.createElement("div");
+    box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
+    document.body.appendChild(box);
+    let frames = 0;
+    const timer = setInterval(() => {
+      box.style.transform = "translateX(" + (frames++ % 2) + "px)";
+      if (frames > 40) { clearInterval(timer); box.remove(); }
+    }, 50);`);
+  await app.screenshot(name);
+}
+
+const find = (css) => app.driver.findElement(By.css(css));
+const keyField = () => find('input[aria-label="API Key"]');
+const keyValue = async () => (await keyField()).getAttribute("value");
+const testButton = () => find('[data-testid="test-connection"]');
+
+async function buttonWithText(text) {
+  const found = await app.driver.findElements(
+    By.xpath(`//button[normalize-space(.)=${JSON.stringify(text)}]`),
+  );
+  assert.ok(found.length > 0, `no button "${text}"`);
+  return found[0];
+}
+
+async function waitForText(element, wanted, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let text = "";
+  while (Date.now() < deadline) {
+    text = (await element.getText()).trim();
+    if (text === wanted) return;
+    await sleep(50);
+  }
+  assert.fail(`wanted "${wanted}", the button reads "${text}"`);
+}
+
+async function waitForValue(wanted, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline && (await keyValue()) !== wanted) await sleep(50);
+  assert.equal(await keyValue(), wanted);
+}
+
+// Replaces what the key field holds, typed key by key as a person would.
+async function typeKey(text) {
+  const field = await keyField();
+  await app.driver.executeScript("arguments[0].focus(); arguments[0].select();", field);
+  await field.sendKeys(Key.BACK_SPACE, text);
+  await waitForValue(text);
+}
+
+async function chooseProvider(id) {
+  await (await find(`[data-provider="${id}"]`)).click();
+  await app.waitFor(
+    `return document.querySelector('[data-provider="${id}"]').getAttribute('aria-checked') === 'true'`,
+  );
+}
+
+before(async () => {
+  registerStandInBrowser();
+  listing = new ListingServer(GOOD_GROQ_KEY);
+  await listing.listen();
+  local = new ListingServer(LOCAL_KEY);
+  await local.listen(11434, "127.0.0.1");
+  app = await App.start();
+  await setKey("groq", GOOD_GROQ_KEY);
+  await setKey("openai", "");
+  await setKey("custom", "");
+  // OpenAI selected without a key: a dictation attempt opens the API tab.
+  await configure({ hasCompletedOnboarding: true, apiProvider: "openai", sttModel: "whisper-1" });
+  await key("ctrl+space");
+  await app.waitFor('return document.body.innerText.includes("API Configuration")', 15000);
+  await app.waitFor("return !!document.querySelector('[data-testid=\"test-connection\"]')");
+});
+
+after(async () => {
+  await app?.stop();
+  await listing?.close();
+  await local?.close();
+});
+
+test('"API key required" opens the API tab; switching provider refills the key field', async () => {
+  assert.equal(await keyValue(), "");
+  assert.equal(await (await testButton()).isEnabled(), false, "nothing to test without a key");
+  await chooseProvider("groq");
+  await waitForValue(GOOD_GROQ_KEY);
+  await screenshot("settings-api-tab");
+  await chooseProvider("custom");
+  await waitForValue("");
+  await chooseProvider("groq");
+  await waitForValue(GOOD_GROQ_KEY);
+});
+
+test("Test Connection reads Connection Successful with a good key, Failed with a refused one", async () => {
+  const before = listing.requests.length;
+  await (await testButton()).click();
+  await waitForText(await testButton(), "Connection Successful");
+  const seen = listing.requests.slice(before);
+  assert.deepEqual(
+    seen.map((r) => [r.method, r.path, r.origin]),
+    [
+      ["OPTIONS", "/openai/v1/models", "sonorix://localhost"],
+      ["GET", "/openai/v1/models", "sonorix://localhost"],
+    ],
+    "a preflight, then the listing",
+  );
+  assert.equal(seen[1].authorization, `Bearer ${GOOD_GROQ_KEY}`);
+  assert.equal(seen[1].contentType, "application/json");
+  await screenshot("settings-api-tab-success");
+
+  await typeKey(REFUSED_GROQ_KEY);
+  await (await testButton()).click();
+  await waitForText(await testButton(), "Connection Failed");
+  assert.equal(listing.listings().at(-1).authorization, `Bearer ${REFUSED_GROQ_KEY}`);
+  await screenshot("settings-api-tab-failed");
+  assert.equal(await storedKey("groq"), GOOD_GROQ_KEY, "a test stores nothing");
+});
+
+test("a key of the custom endpoint is tested against that endpoint, not a third party", async () => {
+  const elsewhere = listing.requests.length;
+  await chooseProvider("custom");
+  await typeKey(LOCAL_KEY);
+  await (await testButton()).click();
+  await waitForText(await testButton(), "Connection Successful");
+  assert.equal(local.listings().at(-1).path, "/v1/models");
+  assert.equal(local.listings().at(-1).authorization, `Bearer ${LOCAL_KEY}`);
+  assert.equal(listing.requests.length, elsewhere);
+});
+
+test("Save stores the key as typed in the Secret Service; an empty field removes it", async () => {
+  await chooseProvider("groq");
+  await typeKey("  gsk_FAKE_saved_0000  ");
+  await (await buttonWithText("Save")).click();
+  await waitForText(await testButton(), "Connection Successful");
+  assert.equal(await storedKey("groq"), "  gsk_FAKE_saved_0000  ");
+
+  await chooseProvider("custom");
+  await typeKey(LOCAL_KEY);
+  await (await buttonWithText("Save")).click();
+  await waitForText(await testButton(), "Connection Successful");
+  assert.equal(await storedKey("custom"), LOCAL_KEY);
+  await typeKey(" ");
+  await (await buttonWithText("Save")).click();
+  await waitForText(await testButton(), "Connection Successful");
+  assert.equal(await storedKey("custom"), null);
+  await waitForText(await testButton(), "Test Connection", 4000); // after the 2 s of success
+  await chooseProvider("groq");
+  await waitForValue("  gsk_FAKE_saved_0000  ");
+});
+
+test("the key guide walks through five steps and opens Groq's console in the browser", async () => {
+  await chooseProvider("groq");
+  await (await buttonWithText("Learn how to get one →")).click();
+  const dialog = await find('[role="dialog"]');
+  await app.waitFor("return !!document.querySelector('[role=\"dialog\"]')");
+  await sleep(400); // the panel's entrance
+  await screenshot("settings-api-key-guide");
+  const titles = await dialog.findElements(By.css("h3"));
+  assert.deepEqual(await Promise.all(titles.map((t) => t.getText())), [
+    "Go to Groq Console",
+    "Sign Up or Log In",
+    "Navigate to API Keys",
+    "Create New Key",
+    "Copy Your Key",
+  ]);
+  await (await buttonWithText("Open Groq Console")).click();
+  for (let i = 0; i < 100 && !existsSync(openedRecord); i++) await sleep(50);
+  assert.deepEqual(readFileSync(openedRecord, "utf8").trim().split("\n"), [
+    "https://console.groq.com",
+  ]);
+  await (await buttonWithText("I have my key")).click();
+  await app.waitFor("return !document.querySelector('[role=\"dialog\"]')");
+});
