@@ -2,6 +2,7 @@ import { ArrowRight, Mic, Play, Square } from "lucide-react";
 import { focusRing } from "../api-key";
 import { LevelBars } from "../overlay/LevelBars";
 import type { LevelSignal } from "../overlay/levelSignal";
+import { Pulsing } from "../overlay/Pulsing";
 import { BackButton, PrimaryButton, StepHeader, StepPage } from "./StepParts";
 
 interface HardwareStepProps {
@@ -57,8 +58,10 @@ export function HardwareStep({ testing, level, onToggleTest, onBack, onNext }: H
           )}
         </button>
       </div>
-      <p className="onboarding-hint-pulse mt-5 text-center text-sm text-white/50">
-        {testing ? "Speak now to see the levels" : "Click the button to start the test"}
+      <p className="mt-5 text-center text-sm text-white/50">
+        <Pulsing className="">
+          {testing ? "Speak now to see the levels" : "Click the button to start the test"}
+        </Pulsing>
       </p>
     </StepPage>
   );

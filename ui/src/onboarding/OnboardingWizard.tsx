@@ -8,7 +8,6 @@ import { ApiStep } from "./ApiStep";
 import { FinishStep } from "./FinishStep";
 import { HardwareStep } from "./HardwareStep";
 import { HotkeyStep } from "./HotkeyStep";
-import "./onboarding.css";
 import { LAST_STEP, ONBOARDING_STEPS, progressOf } from "./steps";
 import { useMicTest } from "./useMicTest";
 import { WelcomeStep } from "./WelcomeStep";
