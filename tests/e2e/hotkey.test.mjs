@@ -111,6 +111,8 @@ before(async () => {
 });
 
 after(async () => {
+  // The suites after this one share the desktop session and expect the default hotkey.
+  await storeSettings({ hotkey: "Ctrl+Space", hotkeyMode: "toggle" }).catch(() => {});
   await app?.stop();
   await grabber?.stop();
   await provider?.close();
