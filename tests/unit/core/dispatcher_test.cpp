@@ -89,9 +89,9 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheSeventeenCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheNineteenCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
-  EXPECT_EQ(catalog.all().size(), 17u);
+  EXPECT_EQ(catalog.all().size(), 19u);  // the seventeen, "set_hotkey" and "get_hotkey"
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);
