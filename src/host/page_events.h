@@ -21,8 +21,8 @@ namespace sonorix::host {
 // Every event still reaches the listeners one by one, in order.
 //
 // Every batch runs the same function body with the events as its argument, so the page compiles
-// it once: a script text of its own per event would be compiled anew each time and kept in the
-// web view's code cache, growing the page by megabytes a minute while the level meter runs.
+// it once. With a script text of its own per event, each was compiled anew and the web process
+// grew by about 10 MiB a minute while the level meter ran, until a collection caught up.
 class PageEvents final : public core::EventSink {
  public:
   static constexpr std::chrono::milliseconds kLevelBatch{50};

@@ -80,20 +80,6 @@ async function configure(settings) {
   await sleep(300); // the page subscribes to the global keys as it loads
 }
 
-// The web view answers a screenshot request only after it has painted a new frame, so a page
-// at rest would never answer: a 1-pixel box wiggles for a moment to give it one.
-async function screenshot(name) {
-  await app.driver.executeScript(`
-    const box = document.createElement("div");
-    box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
-    document.body.appendChild(box);
-    let frames = 0;
-    const timer = setInterval(() => {
-      box.style.transform = "translateX(" + (frames++ % 2) + "px)";
-      if (frames > 40) { clearInterval(timer); box.remove(); }
-    }, 50);`);
-  await app.screenshot(name);
-}
 
 const find = (css) => app.driver.findElement(By.css(css));
 const keyField = () => find('input[aria-label="API Key"]');
@@ -168,7 +154,7 @@ test('"API key required" opens the API tab; switching provider refills the key f
   assert.equal(await (await testButton()).isEnabled(), false, "nothing to test without a key");
   await chooseProvider("groq");
   await waitForValue(GOOD_GROQ_KEY);
-  await screenshot("settings-api-tab");
+  await app.screenshot("settings-api-tab");
   await chooseProvider("custom");
   await waitForValue("");
   await chooseProvider("groq");
@@ -190,13 +176,13 @@ test("Test Connection reads Connection Successful with a good key, Failed with a
   );
   assert.equal(seen[1].authorization, `Bearer ${GOOD_GROQ_KEY}`);
   assert.equal(seen[1].contentType, "application/json");
-  await screenshot("settings-api-tab-success");
+  await app.screenshot("settings-api-tab-success");
 
   await typeKey(REFUSED_GROQ_KEY);
   await (await testButton()).click();
   await waitForText(await testButton(), "Connection Failed");
   assert.equal(listing.listings().at(-1).authorization, `Bearer ${REFUSED_GROQ_KEY}`);
-  await screenshot("settings-api-tab-failed");
+  await app.screenshot("settings-api-tab-failed");
   assert.equal(await storedKey("groq"), GOOD_GROQ_KEY, "a test stores nothing");
 });
 
@@ -238,7 +224,7 @@ test("the key guide walks through five steps and opens Groq's console in the bro
   const dialog = await find('[role="dialog"]');
   await app.waitFor("return !!document.querySelector('[role=\"dialog\"]')");
   await sleep(400); // the panel's entrance
-  await screenshot("settings-api-key-guide");
+  await app.screenshot("settings-api-key-guide");
   const titles = await dialog.findElements(By.css("h3"));
   assert.deepEqual(await Promise.all(titles.map((t) => t.getText())), [
     "Go to Groq Console",

@@ -60,21 +60,6 @@ const barHeights = () =>
        .map((bar) => Math.round(bar.getBoundingClientRect().height * 10) / 10);`,
   );
 
-// The web view answers a screenshot request only after it has painted a new frame: a 1-pixel box
-// wiggles for a moment so that a page at rest paints one.
-async function shoot(name, options) {
-  await app.driver.executeScript(`
-    const box = document.createElement("div");
-    box.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none";
-    document.body.appendChild(box);
-    let frames = 0;
-    const timer = setInterval(() => {
-      box.style.transform = "translateX(" + (frames++ % 2) + "px)";
-      if (frames > 40) { clearInterval(timer); box.remove(); }
-    }, 50);`);
-  await app.screenshot(name, options);
-}
-
 before(async () => {
   rmSync(settingsPath, { force: true });
   await run("secret-tool", ["clear", "service", "sonorix", "username", "groq_api_key"]).catch(
@@ -92,7 +77,7 @@ test("a first start without a settings file shows the wizard at 550×600", async
   await waitForStep("welcome");
   assert.deepEqual(await windowSize(), { width: 550, height: 600 });
   assert.equal(existsSync(settingsPath), false, "nothing was written yet");
-  await shoot("onboarding-1-welcome");
+  await app.screenshot("onboarding-1-welcome");
 });
 
 test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Service', async () => {
@@ -105,12 +90,12 @@ test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Se
   assert.equal(await connect.isEnabled(), false, "no key typed yet");
   await app.driver.findElement(By.css('input[aria-label="API Key"]')).sendKeys(FAKE_GROQ_KEY);
   assert.equal(await connect.isEnabled(), true);
-  await shoot("onboarding-2-api", { docs: true });
+  await app.screenshot("onboarding-2-api", { docs: true });
 
   await clickButton("How to get one →");
   await app.waitFor('return !!document.querySelector("[role=dialog]")');
   await sleep(300);
-  await shoot("onboarding-2-api-key-guide");
+  await app.screenshot("onboarding-2-api-key-guide");
   await clickButton("I have my key");
   await app.waitFor('return !document.querySelector("[role=dialog]")');
 
@@ -124,7 +109,7 @@ test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Se
 });
 
 test("the hardware step's bars move with speech in the microphone and go still after Next", async () => {
-  await shoot("onboarding-3-hardware");
+  await app.screenshot("onboarding-3-hardware");
   const resting = await barHeights();
   assert.equal(resting.length, 30);
   assert.equal(new Set(resting).size, 1, "all bars rest at one height before the test");
@@ -138,7 +123,7 @@ test("the hardware step's bars move with speech in the microphone and go still a
     const heights = await barHeights();
     if (Math.max(...heights) <= 3 * resting[0]) continue;
     risen.push(heights.join(","));
-    if (risen.length === 1) await shoot("onboarding-3-hardware-testing", { docs: true });
+    if (risen.length === 1) await app.screenshot("onboarding-3-hardware-testing", { docs: true });
   }
   assert.ok(risen.length >= 3, `the bars rose with the speech (${risen.length} pictures)`);
   assert.ok(new Set(risen).size >= 3, "the bars moved with the speech");
@@ -164,22 +149,22 @@ test("the hardware step's bars move with speech in the microphone and go still a
 });
 
 test("the finish leaves the 400×95 overlay showing Ready", async () => {
-  await shoot("onboarding-4-hotkey");
+  await app.screenshot("onboarding-4-hotkey");
   await app.driver.actions().sendKeys(Key.TAB).perform();
   assert.equal(
     await app.driver.executeScript("return document.activeElement.textContent"),
     "Customize Hotkey",
   );
-  await shoot("onboarding-4-hotkey-keyboard-focus");
+  await app.screenshot("onboarding-4-hotkey-keyboard-focus");
   await clickButton("Looks Good");
   await waitForStep("finish");
-  await shoot("onboarding-5-finish");
+  await app.screenshot("onboarding-5-finish");
   await clickButton("Start Using Sonorix");
   await app.waitFor('return !document.querySelector("[data-testid=onboarding]")');
   await app.waitFor('return document.body.innerText.includes("Ready")');
   await sleep(300);
   assert.deepEqual(await windowSize(), { width: 400, height: 95 });
   assert.equal(JSON.parse(readFileSync(settingsPath, "utf8")).hasCompletedOnboarding, true);
-  await shoot("onboarding-6-overlay-ready");
+  await app.screenshot("onboarding-6-overlay-ready");
   assert.equal(await currentStep(), null);
 });
