@@ -82,8 +82,11 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     await key("ctrl+space");
     await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
     assert.equal(await focusedWindowName(), "Dictation Target", "the overlay took no focus");
+    await app.listen("audio-level");
     const speaking = speak("hello comma world period");
-    await sleep(1200); // the voice is in the level bars
+    await app.waitFor(
+      'return (window.__received["audio-level"] || []).slice(-3).some((level) => level > 0.02)',
+    ); // the voice is in the level bars
     await app.screenshot("overlay-recording", { docs: true });
     await speaking;
     const timer = await overlayText();
