@@ -80,7 +80,6 @@ async function configure(settings) {
   await sleep(300); // the page subscribes to the global keys as it loads
 }
 
-
 const find = (css) => app.driver.findElement(By.css(css));
 const keyField = () => find('input[aria-label="API Key"]');
 const keyValue = async () => (await keyField()).getAttribute("value");
