@@ -48,4 +48,11 @@ check_installed_tree() {
     || fail "metainfo does not launch com.sonorix.app.desktop"
   grep -qF '<id>com.sonorix.app</id>' "$metainfo" || fail "metainfo id is not com.sonorix.app"
   gzip -t "$tree/share/man/man1/sonorix.1.gz" || fail "manual page is not gzip"
+
+  # The metainfo's screenshots are the README's pictures, made by the end-to-end suite.
+  local picture
+  for picture in $(sed -n 's|.*<image>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo"); do
+    [ -f "$here/../../docs/screenshots/$picture" ] || fail "metainfo shows $picture, not in docs/screenshots"
+  done
+  grep -q '<image>' "$metainfo" || fail "metainfo has no screenshots"
 }
