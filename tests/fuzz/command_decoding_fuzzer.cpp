@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(result->is_number_unsigned());
     else
       FUZZ_CHECK(!result.error().empty());
-    if (!result) FUZZ_CHECK(result.error().find(" failed: ") == std::string::npos);
+    // A body that threw (say, an argument of the wrong type) answers "<name> failed: ...".
+    if (!result) FUZZ_CHECK(!result.error().starts_with(name + " failed: "));
   });
   FUZZ_CHECK(replies == 1);
   return 0;
