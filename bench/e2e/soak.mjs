@@ -161,7 +161,9 @@ for (let i = 1; i <= dictations; i++) {
       const state = await app.driver.executeScript("return window.__SONORIX__.state()");
       console.error(`unanswered bridge calls: ${JSON.stringify(outstanding)}`);
       const hotkeys = await app.driver.executeScript("return window.__hotkeyEvents");
-      console.error(`page state: ${JSON.stringify(state.dictation)}`);
+      console.error(
+        `page state: ${JSON.stringify(state.dictation)}, start pending: ${state.startPending}`,
+      );
       console.error(`hotkey events seen by the page: ${hotkeys} for ${2 * i} presses`);
       console.error(
         `dictation ${i}: the field holds ${JSON.stringify(fieldText)}, the overlay shows ${JSON.stringify(overlay)}`,

@@ -15,7 +15,11 @@ const controller = new DictationController({ settings });
 // Test builds let the end-to-end suite and the benchmarks read what the page holds.
 if (window.__SONORIX__) {
   Object.assign(window.__SONORIX__, {
-    state: () => ({ dictation: controller.getState(), settings: settings.getState() }),
+    state: () => ({
+      dictation: controller.getState(),
+      settings: settings.getState(),
+      startPending: Reflect.get(controller, "startPending") as boolean,
+    }),
   });
 }
 
