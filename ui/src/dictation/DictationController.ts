@@ -38,7 +38,7 @@ export interface DictationState {
 
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
-export const POLISH_FAILED_NOTE = "Polish failed. The text was delivered as transcribed.";
+export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
 
 const TICK_MS = 100;
 const KEY_REQUIRED_MS = 800;
