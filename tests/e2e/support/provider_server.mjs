@@ -51,6 +51,10 @@ export class ProviderServer {
     this.transcript = "hello comma world period";
     this.polishPieces = ["Hello, ", "world", "!"];
     this.mode = "ok"; // 'ok' | 'rate-limit'
+    // Faults, each for the next request of its kind: 'drop-upload' closes the connection while
+    // the upload arrives, 'silent-upload' never answers it, 'cut-polish' ends the stream after
+    // its first piece by closing the connection.
+    this.fault = null;
     this.uploads = [];
     this.polishRequests = [];
     this.pieceDelayMs = 500;
@@ -70,6 +74,19 @@ export class ProviderServer {
   }
 
   async handle(request, response) {
+    const fault = this.fault;
+    if (fault === "drop-upload" && request.url === "/v1/audio/transcriptions") {
+      this.fault = null;
+      this.droppedUploads = (this.droppedUploads ?? 0) + 1;
+      request.once("data", () => request.socket.destroy());
+      return;
+    }
+    if (fault === "silent-upload" && request.url === "/v1/audio/transcriptions") {
+      this.fault = null;
+      this.silentUploads = (this.silentUploads ?? 0) + 1;
+      request.resume(); // takes the upload, then never answers
+      return;
+    }
     const chunks = [];
     for await (const chunk of request) chunks.push(chunk);
     const body = Buffer.concat(chunks);
@@ -104,6 +121,14 @@ export class ProviderServer {
     if (request.url === "/v1/chat/completions" && request.method === "POST") {
       this.polishRequests.push(JSON.parse(body.toString()));
       response.writeHead(200, { "content-type": "text/event-stream" });
+      if (fault === "cut-polish") {
+        this.fault = null;
+        const [first] = this.polishPieces;
+        response.write(`data: ${JSON.stringify({ choices: [{ delta: { content: first } }] })}\n\n`);
+        await new Promise((r) => setTimeout(r, this.pieceDelayMs));
+        response.socket.destroy();
+        return;
+      }
       for (const piece of this.polishPieces) {
         response.write(`data: ${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`);
         await new Promise((r) => setTimeout(r, this.pieceDelayMs));

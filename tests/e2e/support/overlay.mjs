@@ -1,0 +1,48 @@
+// Waiting on what the overlay shows, and settings changes that the page then loads.
+import assert from "node:assert/strict";
+import { By } from "selenium-webdriver";
+import { sleep } from "./desktop.mjs";
+
+export function overlayText(app) {
+  return app.driver.executeScript("return document.body.innerText");
+}
+
+export async function waitForOverlay(app, predicate, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let text = "";
+  while (Date.now() < deadline) {
+    text = await overlayText(app);
+    if (predicate(text)) return text;
+    await sleep(50);
+  }
+  throw new Error(`overlay never showed ${what}; it shows: ${JSON.stringify(text)}`);
+}
+
+export function waitForIdle(app, timeoutMs = 20000) {
+  return waitForOverlay(
+    app,
+    (text) => !/Recording|Processing|Transcribing|Polishing/i.test(text),
+    "an idle state",
+    timeoutMs,
+  );
+}
+
+// Stores the settings, saves them, and reloads the page so that it reads them.
+export async function configure(app, settings) {
+  for (const [key, value] of Object.entries(settings))
+    assert.deepEqual(await app.invoke("plugin:store|set", { path: "settings.json", key, value }), {
+      ok: null,
+    });
+  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
+  await waitForOverlay(app, (text) => text.includes("Ready"), "the loaded overlay");
+  await sleep(300); // the page subscribes to the global keys as it loads
+}
+
+export async function clickButton(app, name) {
+  const button = await app.driver.findElement(
+    By.xpath(`//button[@aria-label="${name}" or normalize-space(.)="${name}"]`),
+  );
+  await button.click();
+}
