@@ -229,13 +229,14 @@ test(
   },
 );
 
-// Found by this test and not fixed yet: after the restart the second dictation never
-// completes (the page stops answering WebDriver), so it is skipped until the capture side is
-// mended.
+// Found by this test and not settled yet: after the restart the core's device list answers
+// "Connection refused" and "start_recording" "No input device available" although pactl reaches
+// the new server, and with the start sound on the page stops answering. Skipped until the cause
+// (the core's reconnection or this restart) is found.
 test(
   "PulseAudio is killed and restarted between two dictations",
   {
-    skip: "the second dictation after a PulseAudio restart hangs (open fault)",
+    skip: "recording after a PulseAudio restart fails (open fault)",
   },
   async () => {
     await dictationStillWorks("Before Restart");
