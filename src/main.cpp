@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/startup.h"
+#include "app/startup.h"
 
 // Sonorix takes no command-line arguments. Test builds accept exactly "--automation", so that
 // WebKitWebDriver can launch and drive the application.
@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
 #endif
-  return sonorix::core::run_sonorix(automation);
+  return sonorix::app::run_sonorix(automation);
 }

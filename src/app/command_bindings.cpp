@@ -1,4 +1,4 @@
-#include "core/command_bindings.h"
+#include "app/command_bindings.h"
 
 #include "audio/audio_commands.h"
 #include "core/greet.h"
@@ -8,10 +8,10 @@
 #include "shell/hotkey_commands.h"
 #include "shell/overlay_commands.h"
 
-namespace sonorix::core {
+namespace sonorix::app {
 
-void bind_all_commands(CommandCatalog& catalog) {
-  bind_greet_command(catalog);
+void bind_all_commands(core::CommandCatalog& catalog) {
+  core::bind_greet_command(catalog);
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
   services::bind_services_commands(catalog);
@@ -20,4 +20,4 @@ void bind_all_commands(CommandCatalog& catalog) {
   shell::bind_hotkey_commands(catalog);
 }
 
-}  // namespace sonorix::core
+}  // namespace sonorix::app

@@ -1,18 +1,18 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "app/command_bindings.h"
 #include "audio/audio_state.h"
 #include "core/app_config.h"
-#include "core/command_bindings.h"
 #include "core/event_names.h"
 #include "host/application.h"
 #include "platform/single_instance.h"
 #include "shell/emit_quietly.h"
 #include "shell/setup_step.h"
 
-namespace sonorix::core {
+namespace sonorix::app {
 namespace {
 
 // The set-up step: global keys and the tray, once the window exists. A later start of Sonorix
@@ -30,7 +30,8 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
   auto shell = shell::run_setup_step(context);
   if (!shell) return std::unexpected(shell.error());
   if (instance != nullptr)
-    instance->on_second_start([&app] { shell::emit_quietly(app.events(), events::kOpenSettings); });
+    instance->on_second_start(
+        [&app] { shell::emit_quietly(app.events(), core::events::kOpenSettings); });
   return std::shared_ptr<void>(std::move(*shell));
 }
 
@@ -38,7 +39,7 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
 
 int run_sonorix(bool automation) {
   // One running copy per user: a second start asks the first to show its settings and leaves.
-  auto instance = platform::claim_single_instance(kIdentity.identifier);
+  auto instance = platform::claim_single_instance(core::kIdentity.identifier);
   if (instance.another_runs) {
     std::fprintf(stderr, "Sonorix is already running%s%s\n",
                  instance.problem.empty() ? "; its settings were brought forward" : ": ",
@@ -55,7 +56,7 @@ int run_sonorix(bool automation) {
   builder.manage(shell::make_shell_slot());
   builder.setup(
       [claim = instance.claim.get()](host::Application& app) { return set_up(app, claim); });
-  auto catalog = std::make_unique<CommandCatalog>();
+  auto catalog = std::make_unique<core::CommandCatalog>();
   bind_all_commands(*catalog);
   builder.invoke_handler(std::move(catalog)).automation(automation);
 
@@ -67,4 +68,4 @@ int run_sonorix(bool automation) {
   return (*app)->run();
 }
 
-}  // namespace sonorix::core
+}  // namespace sonorix::app
