@@ -139,7 +139,7 @@ after(async () => {
 test("the gear opens 700×550 at the tab last used; every tab pictured", async () => {
   await openFromGear();
   assert.equal(await title(), "Audio Settings");
-  await app.screenshot("settings-audio");
+  await app.screenshot("settings-audio", { docs: true });
   await app.driver.executeScript(
     'const box = document.querySelector("[role=tabpanel]"); box.scrollTop = box.scrollHeight;',
   );
@@ -153,7 +153,7 @@ test("the gear opens 700×550 at the tab last used; every tab pictured", async (
   ]) {
     await showTab(tab);
     assert.equal(await title(), heading);
-    await app.screenshot(picture);
+    await app.screenshot(picture, { docs: true });
   }
 
   // A tooltip after the pointer rests on a switch.
