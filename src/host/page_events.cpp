@@ -40,11 +40,15 @@ void PageEvents::attach(WebKitWebView* view) {
 }
 
 void PageEvents::emit(std::string_view name, const Json& payload) {
-  const std::string event =
-      "[" + to_script_json(Json(std::string(name))) + "," + to_script_json(payload) + "]";
+  // Appended piece by piece: g++ 12 -O3 reports a false overlap for chained `+` of strings.
+  std::string event = to_script_json(Json(std::string(name)));
+  event += ',';
+  event += to_script_json(payload);
   std::lock_guard lock(mutex_);
   if (!pending_.empty()) pending_ += ',';
+  pending_ += '[';
   pending_ += event;
+  pending_ += ']';
   if (is_level_reading(name)) {
     schedule_level_flush();
   } else {
