@@ -3,16 +3,14 @@
 // refill on provider change, the key saved into the real Secret Service, and the key guide.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { key, sleep } from "./support/desktop.mjs";
+import { configure as configureApp } from "./support/overlay.mjs";
+import { key, sleep, storedKey } from "./support/desktop.mjs";
 import { ListingServer } from "./support/listing_server.mjs";
 
-const run = promisify(execFile);
 const GOOD_GROQ_KEY = "gsk_FAKE_test_0000000000";
 const REFUSED_GROQ_KEY = "gsk_FAKE_refused_00000000";
 const LOCAL_KEY = "local-FAKE-0000";
@@ -43,41 +41,17 @@ function registerStandInBrowser() {
   );
 }
 
-async function storedKey(provider) {
-  try {
-    const { stdout } = await run("secret-tool", [
-      "lookup",
-      "service",
-      "sonorix",
-      "username",
-      `${provider}_api_key`,
-    ]);
-    return stdout;
-  } catch {
-    return null; // secret-tool fails when nothing is stored
-  }
-}
-
 async function setKey(name, value) {
   assert.deepEqual(await app.invoke("set_provider_api_key", { name, key: value }), { ok: null });
 }
 
 async function configure(settings) {
-  for (const [k, value] of Object.entries(settings))
-    assert.deepEqual(
-      await app.invoke("plugin:store|set", { path: "settings.json", key: k, value }),
-      { ok: null },
-    );
-  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
-  await app.driver.navigate().refresh();
-  await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
-  await app.waitFor('return document.body.innerText.includes("Ready")', 15000);
+  await configureApp(app, settings);
   // The test build's listings live on the loopback interface.
   await app.driver.executeScript(
     "window.__SONORIX_TEST_HOSTS__ = { groqApiBase: arguments[0], openaiApiBase: arguments[0] };",
     listing.base,
   );
-  await sleep(300); // the page subscribes to the global keys as it loads
 }
 
 const find = (css) => app.driver.findElement(By.css(css));

@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { App } from "./support/app.mjs";
@@ -39,6 +39,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
+  rmSync(neighbour, { force: true }); // the suites after this one share the desktop session
 });
 
 test("start at login: the entry starts this executable and is removed alone", async () => {

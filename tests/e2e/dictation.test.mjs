@@ -4,6 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { App } from "./support/app.mjs";
+import { configure, overlayText, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
 import {
   clipboard,
@@ -19,42 +20,6 @@ const FAKE_KEY = "sk-test-FAKE-0000";
 let app;
 let provider;
 
-async function overlayText() {
-  return app.driver.executeScript("return document.body.innerText");
-}
-
-async function waitForOverlay(predicate, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  let text = "";
-  while (Date.now() < deadline) {
-    text = await overlayText();
-    if (predicate(text)) return text;
-    await sleep(50);
-  }
-  throw new Error(`overlay never showed ${what}; it shows: ${JSON.stringify(text)}`);
-}
-
-async function settle() {
-  await waitForOverlay(
-    (text) => !/Recording|Processing|Transcribing|Polishing/i.test(text),
-    "an idle state",
-    20000,
-  );
-}
-
-async function configure(settings) {
-  for (const [k, value] of Object.entries(settings))
-    assert.deepEqual(
-      await app.invoke("plugin:store|set", { path: "settings.json", key: k, value }),
-      { ok: null },
-    );
-  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
-  await app.driver.navigate().refresh();
-  await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
-  await waitForOverlay((text) => text.includes("Ready"), "the loaded overlay");
-  await sleep(300); // the page subscribes to the global keys as it loads
-}
-
 before(async () => {
   provider = new ProviderServer();
   await provider.listen(11434, "127.0.0.1");
@@ -62,7 +27,7 @@ before(async () => {
   assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
     ok: null,
   });
-  await configure({
+  await configure(app, {
     hasCompletedOnboarding: true,
     apiProvider: "custom",
     sttModel: "whisper-1",
@@ -80,7 +45,7 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
   try {
     await setClipboard("what was on the clipboard");
     await key("ctrl+space");
-    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
     assert.equal(await focusedWindowName(), "Dictation Target", "the overlay took no focus");
     await app.listen("audio-level");
     const speaking = speak("hello comma world period");
@@ -89,17 +54,17 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     ); // the voice is in the level bars
     await app.screenshot("overlay-recording", { docs: true });
     await speaking;
-    const timer = await overlayText();
+    const timer = await overlayText(app);
     assert.match(timer, /0:0[1-9]|00:0[1-9]/, "the timer runs");
     provider.transcriptionDelayMs = 2000; // long enough to photograph the processing state
     await key("ctrl+space");
-    await waitForOverlay((text) => text.includes("Processing"), '"Processing"');
+    await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
     await sleep(600); // the change of state has faded in
     await app.screenshot("overlay-processing", { docs: true });
-    await waitForOverlay((text) => text.includes("hello, world."), "the transcript");
+    await waitForOverlay(app, (text) => text.includes("hello, world."), "the transcript");
     await sleep(400); // the text has faded in
     await app.screenshot("overlay-result", { docs: true });
-    await settle();
+    await waitForIdle(app);
     await sleep(1500); // the paste and the clipboard restore
 
     const upload = provider.uploads.at(-1);
@@ -120,27 +85,28 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
 });
 
 test("with polish on, the streamed text grows in the overlay and the polished text is pasted", async () => {
-  await configure({ polishEnabled: true });
+  await configure(app, { polishEnabled: true });
   const field = await startTextField("Polish Target");
   try {
     await key("ctrl+space");
-    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
     await speak("hello comma world period");
     await key("ctrl+space");
     await waitForOverlay(
+      app,
       (text) => text.includes("Hello, world") && !text.includes("Hello, world!"),
       "a partial polish",
       15000,
     );
     await app.screenshot("overlay-polishing");
-    await waitForOverlay((text) => text.includes("Hello, world!"), "the polished text");
-    await settle();
+    await waitForOverlay(app, (text) => text.includes("Hello, world!"), "the polished text");
+    await waitForIdle(app);
     await sleep(1500);
     assert.equal(provider.polishRequests.at(-1).stream, true);
     assert.equal(await field.text(), "Hello, world!");
   } finally {
     field.close();
-    await configure({ polishEnabled: false });
+    await configure(app, { polishEnabled: false });
   }
 });
 
@@ -149,10 +115,10 @@ test("Escape cancels a recording without uploading it", async () => {
   try {
     const uploads = provider.uploads.length;
     await key("ctrl+space");
-    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
     await sleep(500);
     await key("Escape");
-    await waitForOverlay((text) => !text.includes("Recording..."), "the end of the recording");
+    await waitForOverlay(app, (text) => !text.includes("Recording..."), "the end of the recording");
     await sleep(1000);
     assert.equal(provider.uploads.length, uploads);
     assert.equal(await field.text(), "");
@@ -166,10 +132,10 @@ test("a rate-limited provider shows the countdown", async () => {
   provider.mode = "rate-limit";
   try {
     await key("ctrl+space");
-    await waitForOverlay((text) => text.includes("Recording..."), '"Recording..."');
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
     await speak("hello");
     await key("ctrl+space");
-    const text = await waitForOverlay((t) => /Rate limited/.test(t), "the rate-limit message");
+    const text = await waitForOverlay(app, (t) => /Rate limited/.test(t), "the rate-limit message");
     assert.match(text, /\d+\s*s/, "a countdown in seconds");
     await sleep(600); // the message has faded in
     await app.screenshot("overlay-rate-limited", { docs: true });
@@ -183,10 +149,10 @@ test("without a key the overlay asks for one and nothing is recorded", async () 
   assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: "" }), {
     ok: null,
   });
-  await configure({});
+  await configure(app, {});
   const uploads = provider.uploads.length;
   await key("ctrl+space");
-  await waitForOverlay((text) => text.includes("API key required"), '"API key required"');
+  await waitForOverlay(app, (text) => text.includes("API key required"), '"API key required"');
   await app.screenshot("overlay-no-key");
   assert.equal(provider.uploads.length, uploads);
   assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {

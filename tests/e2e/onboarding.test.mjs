@@ -10,27 +10,12 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { sleep, speak } from "./support/desktop.mjs";
+import { sleep, speak, storedKey } from "./support/desktop.mjs";
 
 const run = promisify(execFile);
 const FAKE_GROQ_KEY = "gsk_FAKE_test_0000000000";
 const settingsPath = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "settings.json");
 let app;
-
-async function storedKey(provider) {
-  try {
-    const { stdout } = await run("secret-tool", [
-      "lookup",
-      "service",
-      "sonorix",
-      "username",
-      `${provider}_api_key`,
-    ]);
-    return stdout;
-  } catch {
-    return null; // nothing stored
-  }
-}
 
 const windowSize = async () => (await app.invoke("plugin:window|inner_size")).ok;
 const currentStep = () =>

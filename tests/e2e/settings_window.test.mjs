@@ -3,15 +3,13 @@
 // entry, and "Clear All Data" bringing the first-run wizard back while the keys stay stored.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { key, sleep, speak } from "./support/desktop.mjs";
+import { configure } from "./support/overlay.mjs";
+import { key, sleep, speak, storedKey } from "./support/desktop.mjs";
 
-const run = promisify(execFile);
 const FAKE_KEY = "gsk_FAKE_test_0000000000";
 const settingsPath = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "settings.json");
 const autostartDir = join(process.env.XDG_CONFIG_HOME, "autostart");
@@ -54,21 +52,6 @@ async function waitForWindowSize(width, height) {
   });
 }
 
-async function storedKey(provider) {
-  try {
-    const { stdout } = await run("secret-tool", [
-      "lookup",
-      "service",
-      "sonorix",
-      "username",
-      `${provider}_api_key`,
-    ]);
-    return stdout;
-  } catch {
-    return null; // nothing stored
-  }
-}
-
 function autostartEntries() {
   return existsSync(autostartDir)
     ? readdirSync(autostartDir).filter((name) => name.endsWith(".desktop"))
@@ -77,19 +60,6 @@ function autostartEntries() {
 
 async function pageReady() {
   await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")', 15000);
-}
-
-async function configure(settings) {
-  for (const [name, value] of Object.entries(settings))
-    assert.deepEqual(
-      await app.invoke("plugin:store|set", { path: "settings.json", key: name, value }),
-      { ok: null },
-    );
-  assert.deepEqual(await app.invoke("plugin:store|save", { path: "settings.json" }), { ok: null });
-  await app.driver.navigate().refresh();
-  await pageReady();
-  await app.waitFor('return document.body.innerText.includes("Ready")', 15000);
-  await sleep(300); // the page subscribes to the global keys as it loads
 }
 
 const title = async () => (await find("[data-testid=settings-window] h1")).getText();
@@ -129,7 +99,7 @@ before(async () => {
   assert.deepEqual(await app.invoke("set_provider_api_key", { name: "groq", key: FAKE_KEY }), {
     ok: null,
   });
-  await configure({ hasCompletedOnboarding: true, apiProvider: "groq" });
+  await configure(app, { hasCompletedOnboarding: true, apiProvider: "groq" });
 });
 
 after(async () => {
@@ -199,14 +169,14 @@ test("the microphone test runs while the window is open and stops when it closes
 });
 
 test('"API key required" opens the API tab', async () => {
-  await configure({ apiProvider: "openai" }); // no OpenAI key is stored
+  await configure(app, { apiProvider: "openai" }); // no OpenAI key is stored
   await key("ctrl+space");
   await app.waitFor('return document.body.innerText.includes("API key required")', 5000);
   await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")', 10000);
   await waitForWindowSize(700, 550);
   assert.equal(await title(), "API Configuration");
   await closeSettings();
-  await configure({ apiProvider: "groq" });
+  await configure(app, { apiProvider: "groq" });
 });
 
 test("every control of the audio, polish and advanced tabs lands in settings.json", async () => {

@@ -75,3 +75,19 @@ export function clipboard() {
     return null;
   }
 }
+
+// The key that the Secret Service holds for a provider, or null when there is none.
+export async function storedKey(provider) {
+  try {
+    const { stdout } = await run("secret-tool", [
+      "lookup",
+      "service",
+      "sonorix",
+      "username",
+      `${provider}_api_key`,
+    ]);
+    return stdout;
+  } catch {
+    return null; // secret-tool fails when nothing is stored
+  }
+}
