@@ -28,6 +28,7 @@ async function holdKeys(...args) {
   await new Promise((resolve, reject) => {
     child.stdout.on("data", (chunk) => String(chunk).includes("held") && resolve());
     child.on("exit", (code) => reject(new Error(`key_grabber ended with ${code}`)));
+    child.on("error", reject); // not built beside the application
   });
   return {
     stop() {
