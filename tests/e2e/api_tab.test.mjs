@@ -3,7 +3,7 @@
 // refill on provider change, the key saved into the real Secret Service, and the key guide.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
@@ -16,7 +16,7 @@ const REFUSED_GROQ_KEY = "gsk_FAKE_refused_00000000";
 const LOCAL_KEY = "local-FAKE-0000";
 const dataHome = process.env.XDG_DATA_HOME;
 const configHome = process.env.XDG_CONFIG_HOME;
-const openedRecord = join(dataHome, "opened-urls.txt");
+const openedRecord = join(dataHome, "api-tab-opened-urls.txt");
 
 let app;
 let listing; // stands in for Groq's and OpenAI's listings
@@ -24,6 +24,7 @@ let local; // the custom endpoint's own listing, at the core's local address
 
 // Links for a browser go to a stand-in handler that writes them down.
 function registerStandInBrowser() {
+  rmSync(openedRecord, { force: true }); // the suites share one desktop session
   const handler = join(dataHome, "api-tab-browser.sh");
   writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedRecord}'\n`);
   chmodSync(handler, 0o755);

@@ -2,7 +2,7 @@
 // default browser (here a stand-in handler registered in the desktop's application database).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
@@ -14,6 +14,7 @@ const record = join(dataHome, "opened-urls.txt");
 let app;
 
 function registerStandInBrowser() {
+  rmSync(record, { force: true }); // the suites share one desktop session
   const handler = join(dataHome, "stand-in-browser.sh");
   writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
   chmodSync(handler, 0o755);
