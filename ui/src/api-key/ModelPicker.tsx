@@ -1,4 +1,3 @@
-import { ChevronDown } from "lucide-react";
 import { useModel } from "../root/useModel";
 import { isProviderId, type SettingsModel } from "../settings";
 import {
@@ -7,6 +6,7 @@ import {
   modelOptions,
   type KeyFormVariant,
 } from "./providerChoices";
+import { SelectField } from "./SelectField";
 import { focusRing, textField } from "./styles";
 
 export interface ModelPickerProps {
@@ -31,26 +31,13 @@ export function ModelPicker({
   return (
     <div>
       {options ? (
-        <div className="relative">
-          <select
-            id={id}
-            aria-label="STT Model"
-            value={sttModel}
-            onChange={(event) => write(event.target.value)}
-            className={`${textField} ${focusRing} cursor-pointer appearance-none pr-9`}
-          >
-            {options.map((option) => (
-              <option key={option.value} value={option.value} className="bg-neutral-900">
-                {option.label}
-              </option>
-            ))}
-          </select>
-          <ChevronDown
-            size={16}
-            aria-hidden
-            className="pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-white/50"
-          />
-        </div>
+        <SelectField
+          id={id}
+          ariaLabel="STT Model"
+          value={sttModel}
+          options={options}
+          onChange={write}
+        />
       ) : (
         <input
           id={id}

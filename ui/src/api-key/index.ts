@@ -2,6 +2,7 @@
 export { ApiTab, type ApiTabProps } from "./ApiTab";
 export { ProviderButtons, chooseProvider, type ProviderButtonsProps } from "./ProviderButtons";
 export { ModelPicker, type ModelPickerProps } from "./ModelPicker";
+export { SelectField, type SelectFieldProps } from "./SelectField";
 export { ApiKeyField, type ApiKeyFieldProps } from "./ApiKeyField";
 export { TestConnectionButton } from "./TestConnectionButton";
 export { ApiKeyGuideDialog, type ApiKeyGuideDialogProps } from "./ApiKeyGuideDialog";

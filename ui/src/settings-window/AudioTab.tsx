@@ -1,4 +1,5 @@
-import { ChevronDown, Volume2 } from "lucide-react";
+import { Volume2 } from "lucide-react";
+import { SelectField } from "../api-key";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { ActivationHotkeyBox } from "./ActivationHotkeyBox";
@@ -15,7 +16,7 @@ import {
   volumeFromPercent,
   volumePercent,
 } from "./sliderScales";
-import { focusRing, noteText, panel, textField } from "./styles";
+import { noteText, panel } from "./styles";
 import { Switch } from "./Switch";
 
 interface AudioTabProps {
@@ -46,25 +47,12 @@ export function AudioTab({ settings, micTest }: AudioTabProps) {
         htmlFor="settings-language"
         note="Applies to both transcription and AI polish."
       >
-        <div className="relative">
-          <select
-            id="settings-language"
-            value={prefs.language}
-            onChange={(event) => void settings.setSetting("language", event.target.value)}
-            className={`${textField} ${focusRing} cursor-pointer appearance-none pr-9`}
-          >
-            {LANGUAGES.map(({ value, label }) => (
-              <option key={value} value={value} className="bg-neutral-900">
-                {label}
-              </option>
-            ))}
-          </select>
-          <ChevronDown
-            size={16}
-            aria-hidden
-            className="pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-white/50"
-          />
-        </div>
+        <SelectField
+          id="settings-language"
+          value={prefs.language}
+          options={LANGUAGES}
+          onChange={(language) => void settings.setSetting("language", language)}
+        />
       </Field>
 
       <Field label="Microphone Test" note="Speak into your microphone to see the level.">
