@@ -52,6 +52,22 @@ function sonorixProcesses(driverPid) {
 
 const mib = (kib) => (kib / 1024).toFixed(1);
 
+// With JSC_logGC=1 in the environment, JavaScriptCore logs every collection on standard error:
+// the live heap after the latest full collection of each heap tells garbage from growth.
+function liveHeapsAfterFullCollection(log) {
+  const kinds = new Map();
+  const live = new Map();
+  for (const line of log.split("\n")) {
+    const [, heap, rest] = /^\[GC<(0x[0-9a-f]+)>: (.*)$/.exec(line) ?? [];
+    if (!heap) continue;
+    const kind = /=> (Full|Eden)Collection/.exec(rest)?.[1];
+    if (kind) kinds.set(heap, kind);
+    const after = /=> (\d+)kb, p=.* END\]/.exec(rest)?.[1];
+    if (after && kinds.get(heap) === "Full") live.set(heap, Number(after));
+  }
+  return [...live.values()];
+}
+
 // Least-squares slope of y over x.
 function slope(points) {
   const n = points.length;
@@ -87,7 +103,7 @@ for (const [key, value] of Object.entries({
   hasCompletedOnboarding: true,
   apiProvider: "custom",
   sttModel: "whisper-1",
-  audioFeedbackEnabled: true,
+  audioFeedbackEnabled: process.env.SOAK_SOUNDS !== "off",
   polishEnabled: false,
 }))
   await app.invoke("plugin:store|set", { path: "settings.json", key, value });
@@ -165,6 +181,14 @@ for (let i = 1; i <= dictations; i++) {
         `page state: ${JSON.stringify(state.dictation)}, start pending: ${state.startPending}`,
       );
       console.error(`hotkey events seen by the page: ${hotkeys} for ${2 * i} presses`);
+      // What the core says when asked to record directly, bypassing the page's own checks.
+      const direct = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        window.__SONORIX__.invoke("start_recording", { deviceId: null })
+          .then(() => window.__SONORIX__.invoke("stop_recording"))
+          .then(() => done("started and stopped"), (error) => done("failed: " + error));`);
+      console.error(`a direct start_recording: ${direct}`);
+      console.error(`the core's last words: ${app.stderr().split("\n").slice(-15).join("\n")}`);
       console.error(
         `dictation ${i}: the field holds ${JSON.stringify(fieldText)}, the overlay shows ${JSON.stringify(overlay)}`,
       );
@@ -186,7 +210,10 @@ for (let i = 1; i <= dictations; i++) {
         Object.entries(row)
           .map(([c, v]) => `${c} PSS ${mib(v.pss)} private ${mib(v.private)} MiB`)
           .join(", ") +
-        `, missing ${missing}`,
+        `, missing ${missing}` +
+        (process.env.JSC_logGC
+          ? `, live JS heaps ${liveHeapsAfterFullCollection(app.stderr()).map(mib).join("/")} MiB`
+          : ""),
     );
 }
 

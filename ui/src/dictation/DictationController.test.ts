@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, disposeControllers, FAKE_KEY, settle, setupController } from "../test/helpers";
-import { INJECTION_NOTE, POLISH_FAILED_NOTE } from "./DictationController";
+import { INJECTION_NOTE, MICROPHONE_UNAVAILABLE, POLISH_FAILED_NOTE } from "./DictationController";
 
 let log: ReturnType<typeof vi.spyOn>;
 let errors: ReturnType<typeof vi.spyOn>;
@@ -249,7 +249,7 @@ describe("DictationController cycle", () => {
     expect(env.played.map((p) => [p.sound, p.volume])).toEqual(cues);
   });
 
-  it("a failed start stays idle, lowers the band and plays nothing", async () => {
+  it("a failed start stays idle, says the microphone is unavailable and plays nothing", async () => {
     const env = await setupController();
     env.bridge.on("start_recording", () => {
       throw "No input device available";
@@ -263,6 +263,15 @@ describe("DictationController cycle", () => {
     expect(env.controller.getState().recording).toBe(false);
     expect(env.sounds.playStartSound).not.toHaveBeenCalled();
     expect(errors).toHaveBeenCalledWith("Failed to start recording:", "No input device available");
+    expect(env.controller.getState().error).toEqual({
+      message: MICROPHONE_UNAVAILABLE,
+      canRetry: true,
+    });
+
+    // Retry tries the microphone again, and a start that works clears the message.
+    env.bridge.on("start_recording", () => null);
+    await env.controller.retry();
+    expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
   });
 });
 

@@ -39,6 +39,8 @@ export interface DictationState {
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
 export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
+/** Shown when the microphone could not be opened, so nobody speaks into a recording that never began. */
+export const MICROPHONE_UNAVAILABLE = "Microphone unavailable. Check your input device.";
 
 const TICK_MS = 100;
 const KEY_REQUIRED_MS = 800;
@@ -369,6 +371,7 @@ export class DictationController {
       await invoke(CoreCommand.startRecording, { deviceId: null });
     } catch (error) {
       console.error("Failed to start recording:", error);
+      this.showError({ message: MICROPHONE_UNAVAILABLE, canRetry: true });
       await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
       return;
     }
