@@ -8,6 +8,7 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import { listenToSpeakers } from "../../bench/e2e/harness.mjs";
 import { App } from "./support/app.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
 import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
@@ -229,33 +230,42 @@ test(
   },
 );
 
-// Found by this test and not settled yet: after the restart the core's device list answers
-// "Connection refused" and "start_recording" "No input device available" although pactl reaches
-// the new server, and with the start sound on the page stops answering. Skipped until the cause
-// (the core's reconnection or this restart) is found.
-test(
-  "PulseAudio is killed and restarted between two dictations",
-  {
-    skip: "recording after a PulseAudio restart fails (open fault)",
-  },
-  async () => {
-    await dictationStillWorks("Before Restart");
-    await run("pactl", ["exit"]);
-    await sleep(500);
-    restartPulseAudio();
-    for (let i = 0; i < 100; i++) {
-      if (
-        await run("pactl", ["info"]).then(
-          () => true,
-          () => false,
-        )
-      )
-        break;
-      await sleep(100);
-    }
+// The restart comes while the overlay is idle, as it mostly will: a key press while the server
+// is gone says so, and the next dictation records from the new server with its start sound heard
+// on the new server's speakers (the page's sound output must not stay bound to the old one).
+test("PulseAudio is killed and restarted between two dictations", { timeout: 90_000 }, async () => {
+  await dictationStillWorks("Before Restart");
+  await sleep(3500); // idle: the page has let its sound output go
+  await run("pactl", ["exit"]);
+  await sleep(500);
+  await key("ctrl+space");
+  await waitForOverlay(app, (text) => text.includes("Microphone unavailable"), "the error");
+  await sleep(400);
+  await app.screenshot("fault-sound-server-gone");
+  restartPulseAudio();
+  await waitForDefaultMicrophone();
+  const speakers = listenToSpeakers();
+  try {
+    const before = Date.now();
     await dictationStillWorks("After Restart");
-  },
-);
+    assert.ok(
+      speakers.onsets.some((onset) => onset > before),
+      "the start sound plays on the new server",
+    );
+  } finally {
+    speakers.stop();
+  }
+});
+
+// The server answers as soon as its socket is up; the microphones come a moment later.
+async function waitForDefaultMicrophone() {
+  for (let i = 0; i < 100; i++) {
+    const { stdout } = await run("pactl", ["get-default-source"]).catch(() => ({ stdout: "" }));
+    if (stdout.trim() === "mic_mono44") return;
+    await sleep(100);
+  }
+  assert.fail("the restarted server has no default microphone");
+}
 
 // The new server lives as long as the session's bus: it ends with the headless desktop.
 function restartPulseAudio() {
@@ -265,7 +275,7 @@ function restartPulseAudio() {
     [
       "-c",
       `env -u DISPLAY pulseaudio -n -F "$0" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-         --log-target=stderr 2>/dev/null & server=$!
+         --log-target=stderr 2>>"$SONORIX_SESSION_DIR/logs/pulse-restarted.log" & server=$!
        while kill -0 $server 2>/dev/null && dbus-send --session --print-reply \
          --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 2; done
        kill $server 2>/dev/null`,

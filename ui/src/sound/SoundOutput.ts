@@ -6,7 +6,7 @@ export interface AudioContextLike {
   createBufferSource(): AudioBufferSourceNode;
   createGain(): GainNode;
   resume(): Promise<void>;
-  suspend(): Promise<void>;
+  close(): Promise<void>;
 }
 
 /** One sound playing; stopping it ends it at once. */
@@ -14,31 +14,36 @@ export interface Voice {
   stop(): void;
 }
 
-/** The output stays open this long after the last sound ends, then it is suspended. */
-export const SUSPEND_AFTER_MS = 3000;
+/** The output stays open this long after the last sound ends, then it is closed. */
+export const CLOSE_AFTER_MS = 3000;
 
 /**
- * The page's audio output for the cues: one Web Audio context that decodes each file once and
- * plays the decoded buffers. The context is suspended whenever no cue has played for a few
- * seconds, so an idle overlay keeps no audio stream running; resuming it takes a few
- * milliseconds, well within the moment a start cue must begin.
+ * The page's audio output for the cues: a Web Audio context that plays buffers decoded once.
+ * The context is closed whenever no cue has played for a few seconds and a new one is opened
+ * for the next cue, so an idle overlay keeps no audio stream and no connection to the sound
+ * server. That also carries the cues over a restart of the sound server: a context kept
+ * across it (even a suspended one) stays bound to the server that went away, and resuming it
+ * can block the page.
  */
 export class SoundOutput {
   private context: AudioContextLike | null = null;
   private playing = 0;
-  private suspendTimer: ReturnType<typeof setTimeout> | null = null;
+  private closeTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly createContext: () => AudioContextLike) {}
 
   async decode(data: ArrayBuffer): Promise<AudioBuffer> {
-    const buffer = await this.open().decodeAudioData(data);
-    this.scheduleSuspend();
-    return buffer;
+    this.cancelClose();
+    try {
+      return await this.open().decodeAudioData(data);
+    } finally {
+      this.scheduleClose();
+    }
   }
 
   play(buffer: AudioBuffer, volume: number): Voice {
     const context = this.open();
-    this.cancelSuspend();
+    this.cancelClose();
     if (context.state !== "running") void context.resume().catch(() => undefined);
     const gain = context.createGain();
     gain.gain.value = volume;
@@ -51,28 +56,32 @@ export class SoundOutput {
       source.disconnect();
       gain.disconnect();
       this.playing--;
-      this.scheduleSuspend();
+      this.scheduleClose();
     };
     source.start();
     return { stop: () => source.stop() };
   }
 
   private open(): AudioContextLike {
+    if (this.context?.state === "closed") this.context = null;
     this.context ??= this.createContext();
     return this.context;
   }
 
-  private scheduleSuspend(): void {
-    this.cancelSuspend();
+  private scheduleClose(): void {
+    this.cancelClose();
     if (this.playing > 0) return;
-    this.suspendTimer = setTimeout(() => {
-      this.suspendTimer = null;
-      if (this.playing === 0) void this.context?.suspend().catch(() => undefined);
-    }, SUSPEND_AFTER_MS);
+    this.closeTimer = setTimeout(() => {
+      this.closeTimer = null;
+      if (this.playing > 0 || !this.context) return;
+      const context = this.context;
+      this.context = null;
+      void context.close().catch(() => undefined);
+    }, CLOSE_AFTER_MS);
   }
 
-  private cancelSuspend(): void {
-    if (this.suspendTimer) clearTimeout(this.suspendTimer);
-    this.suspendTimer = null;
+  private cancelClose(): void {
+    if (this.closeTimer) clearTimeout(this.closeTimer);
+    this.closeTimer = null;
   }
 }

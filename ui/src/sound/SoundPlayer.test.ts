@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { SoundOutput, SUSPEND_AFTER_MS, type AudioContextLike } from "./SoundOutput";
+import { CLOSE_AFTER_MS, SoundOutput, type AudioContextLike } from "./SoundOutput";
 import { clampVolume, SoundPlayer } from "./SoundPlayer";
 
 /** A Web Audio context that records what plays: each source's gain, start and stop. */
@@ -30,17 +30,22 @@ function fakeContext() {
       return node;
     },
     resume: vi.fn(async () => void (context.state = "running")),
-    suspend: vi.fn(async () => void (context.state = "suspended")),
+    close: vi.fn(async () => void (context.state = "closed")),
   };
   return { context, sources };
 }
 
+/** A player on an output whose every opened context is kept in `contexts`, newest last. */
 async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8))) {
-  const { context, sources } = fakeContext();
-  const output = new SoundOutput(() => context as unknown as AudioContextLike);
+  const contexts: ReturnType<typeof fakeContext>[] = [];
+  const output = new SoundOutput(() => {
+    contexts.push(fakeContext());
+    return contexts.at(-1)!.context as unknown as AudioContextLike;
+  });
   const player = new SoundPlayer("/assets/notification-start-abc.mp3", { fetchFile, output });
   await player.ready;
-  return { context, sources, player, fetchFile };
+  const latest = () => contexts.at(-1) ?? fakeContext();
+  return { contexts, context: latest().context, sources: latest().sources, player, fetchFile };
 }
 
 describe("SoundPlayer", () => {
@@ -62,19 +67,29 @@ describe("SoundPlayer", () => {
     expect(context.decodeAudioData).toHaveBeenCalledOnce();
   });
 
-  it("suspends the output while no sound plays and resumes it for the next one", async () => {
-    const { context, sources, player } = await setup();
-    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
-    expect(context.state).toBe("suspended"); // idle after decoding: no stream runs
+  it("closes the output while no sound plays and opens a new one for the next sound", async () => {
+    const { contexts, player } = await setup();
+    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS);
+    expect(contexts.map(({ context }) => context.state)).toEqual(["closed"]); // idle after decoding
 
     player.play();
-    expect(context.resume).toHaveBeenCalledOnce();
-    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS * 2);
-    expect(context.suspend).toHaveBeenCalledOnce(); // not while the sound plays
-    sources[0]!.end();
-    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
-    expect(context.suspend).toHaveBeenCalledTimes(2);
-    expect(context.state).toBe("suspended");
+    expect(contexts).toHaveLength(2);
+    const [, second] = contexts;
+    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS * 2);
+    expect(second!.context.close).not.toHaveBeenCalled(); // not while the sound plays
+    player.play(); // a sound right after another one keeps the open output
+    expect(contexts).toHaveLength(2);
+    second!.sources[1]!.end();
+    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS);
+    expect(second!.context.close).toHaveBeenCalledOnce();
+    expect(second!.sources.map(({ started }) => started)).toEqual([true, true]);
+
+    // A context that was closed behind the output's back is not used again.
+    player.play();
+    contexts[2]!.context.state = "closed";
+    player.play();
+    expect(contexts).toHaveLength(4);
+    expect(contexts[3]!.sources).toHaveLength(1);
   });
 
   it.each([
