@@ -11,7 +11,7 @@ import { promisify } from "node:util";
 import { listenToSpeakers } from "../../bench/e2e/harness.mjs";
 import { App } from "./support/app.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
-import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
+import { key, sleep, speak, startTextField, storedKey } from "./support/desktop.mjs";
 import { clickButton, configure, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
 
 const run = promisify(execFile);
@@ -230,6 +230,38 @@ test(
   },
 );
 
+// Only the page's load reads the keys, so that is when a locked keyring meets a dictation. The
+// keyring hides its items while locked: the keys read as missing, a new key cannot be stored,
+// and nothing answers late. Unlocked again (here by a restart of the keyring with its password,
+// as at log-in), the stored key is the one from before and the next dictation works.
+test(
+  "the keyring is locked when a key is needed: nothing hangs or is lost",
+  { timeout: 90_000 },
+  async () => {
+    await secretService("Lock", "array:objpath:/org/freedesktop/secrets/aliases/default");
+    try {
+      assert.equal(await keyringLocked(), true);
+      await configure(app, {}); // the page loads again and reads its keys
+      assert.deepEqual(await app.invoke("get_provider_api_key", { name: "custom" }), {
+        ok: null,
+      });
+      assert.deepEqual(
+        await app.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-1111" }),
+        { err: "Cannot create an item in a locked collection" },
+      );
+      await key("ctrl+space");
+      await waitForOverlay(app, (text) => text.includes("API key required"), "the missing key");
+      await sleep(400);
+      await app.screenshot("fault-keyring-locked");
+    } finally {
+      await restartKeyringUnlocked();
+    }
+    assert.equal(await storedKey("custom"), FAKE_KEY, "the stored key is kept");
+    await configure(app, {});
+    await dictationStillWorks("After Unlock");
+  },
+);
+
 // The restart comes while the overlay is idle, as it mostly will: a key press while the server
 // is gone says so, and the next dictation records from the new server with its start sound heard
 // on the new server's speakers (the page's sound output must not stay bound to the old one).
@@ -284,4 +316,70 @@ function restartPulseAudio() {
     { detached: true, stdio: "ignore" },
   );
   child.unref();
+}
+
+function secretService(method, ...args) {
+  return run("dbus-send", [
+    "--session",
+    "--print-reply",
+    "--dest=org.freedesktop.secrets",
+    "/org/freedesktop/secrets",
+    `org.freedesktop.Secret.Service.${method}`,
+    ...args,
+  ]);
+}
+
+async function keyringLocked() {
+  const { stdout } = await run("dbus-send", [
+    "--session",
+    "--print-reply",
+    "--dest=org.freedesktop.secrets",
+    "/org/freedesktop/secrets/aliases/default",
+    "org.freedesktop.DBus.Properties.Get",
+    "string:org.freedesktop.Secret.Collection",
+    "string:Locked",
+  ]);
+  return stdout.includes("boolean true");
+}
+
+function bus(method, ...args) {
+  return run("dbus-send", [
+    "--session",
+    "--print-reply",
+    "--dest=org.freedesktop.DBus",
+    "/",
+    `org.freedesktop.DBus.${method}`,
+    ...args,
+  ]);
+}
+
+const ownsSecrets = () =>
+  bus("NameHasOwner", "string:org.freedesktop.secrets").then(({ stdout }) =>
+    stdout.includes("boolean true"),
+  );
+
+// Stops the session's keyring daemon and starts it again with the session's password, which
+// unlocks its keyring; the new daemon, like the new sound server, ends with the session's bus.
+async function restartKeyringUnlocked() {
+  const { stdout } = await bus("GetConnectionUnixProcessID", "string:org.freedesktop.secrets");
+  process.kill(Number(stdout.match(/uint32 (\d+)/)[1]));
+  for (let i = 0; i < 100 && (await ownsSecrets()); i++) await sleep(50);
+  const child = spawn(
+    "bash",
+    [
+      "-c",
+      `printf '%s' sonorix-test-keyring | env -u DISPLAY gnome-keyring-daemon --foreground \
+         --unlock --components=secrets >/dev/null 2>&1 & daemon=$!
+       while kill -0 $daemon 2>/dev/null && dbus-send --session --print-reply \
+         --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 2; done
+       kill $daemon 2>/dev/null`,
+    ],
+    { detached: true, stdio: "ignore" },
+  );
+  child.unref();
+  for (let i = 0; i < 100; i++) {
+    if ((await ownsSecrets()) && !(await keyringLocked().catch(() => true))) return;
+    await sleep(100);
+  }
+  assert.fail("the keyring did not come back unlocked");
 }
