@@ -21,12 +21,14 @@ const csvFile = process.argv[3];
 const warmUp = Math.min(50, Math.floor(dictations / 4));
 
 // Proportional memory (shared pages split among the processes that map them, so it moves when
-// another WebKit program starts) and private memory (pages of this process alone).
+// another WebKit program starts) and anonymous memory (the heaps and stacks the process wrote,
+// which no other program's start or end moves, unlike the clean library pages counted as private
+// while no other WebKit program maps them).
 function memoryKiB(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
-    return { pss: field("Pss"), private: field("Private_Clean") + field("Private_Dirty") };
+    return { pss: field("Pss"), anon: field("Anonymous") };
   } catch {
     return null; // the process is gone
   }
@@ -124,6 +126,10 @@ await app.driver.executeScript(`
   window.__hotkeyEvents = 0;
   window.__SONORIX__.listen("hotkey-pressed", () => window.__hotkeyEvents++);`);
 
+// SOAK_HIDE_PAGE=1 keeps the page from painting at all, to tell drawing from everything else.
+if (process.env.SOAK_HIDE_PAGE)
+  await app.driver.executeScript(`document.body.style.display = "none"`);
+
 const target = spawn(
   "/usr/bin/python3",
   [fileURLToPath(new URL("./text_target.py", import.meta.url)), "Soak Target"],
@@ -156,8 +162,11 @@ const samples = []; // [dictation, {comm: pss}]
 let missing = 0;
 let died = null;
 for (let i = 1; i <= dictations; i++) {
-  const polish = i % 2 === 1; // polish starts off and is toggled before every dictation
-  await app.driver.executeScript(`window.__sonorixDispatchEvent("toggle-polish", null)`);
+  // Polish starts off and is toggled before every dictation (SOAK_POLISH=off leaves it off, and
+  // then no WebDriver call at all runs between dictations).
+  const polish = process.env.SOAK_POLISH !== "off" && i % 2 === 1;
+  if (process.env.SOAK_POLISH !== "off")
+    await app.driver.executeScript(`window.__sonorixDispatchEvent("toggle-polish", null)`);
   fieldText = "";
   await press("ctrl+space");
   await sleep(150);
@@ -208,7 +217,7 @@ for (let i = 1; i <= dictations; i++) {
     console.error(
       `dictation ${i}: ` +
         Object.entries(row)
-          .map(([c, v]) => `${c} PSS ${mib(v.pss)} private ${mib(v.private)} MiB`)
+          .map(([c, v]) => `${c} PSS ${mib(v.pss)} anon ${mib(v.anon)} MiB`)
           .join(", ") +
         `, missing ${missing}` +
         (process.env.JSC_logGC
@@ -221,10 +230,10 @@ const names = Object.keys(processes);
 if (csvFile)
   writeFileSync(
     csvFile,
-    [["dictation", ...names.flatMap((n) => [`${n} pss`, `${n} private`])].join(",")]
+    [["dictation", ...names.flatMap((n) => [`${n} pss`, `${n} anon`])].join(",")]
       .concat(
         samples.map(([i, row]) =>
-          [i, ...names.flatMap((n) => [row[n].pss, row[n].private])].join(","),
+          [i, ...names.flatMap((n) => [row[n].pss, row[n].anon])].join(","),
         ),
       )
       .join("\n") + "\n",
@@ -239,14 +248,14 @@ for (const name of names) {
   const [first, last] = [samples[0]?.[1][name], samples.at(-1)?.[1][name]];
   console.log(
     `  ${name}: PSS ${mib(first.pss)} → ${mib(last.pss)} MiB, slope ` +
-      `${slopeOf((row) => row[name].pss).toFixed(1)}; private ${mib(first.private)} → ` +
-      `${mib(last.private)} MiB, slope ${slopeOf((row) => row[name].private).toFixed(1)}`,
+      `${slopeOf((row) => row[name].pss).toFixed(1)}; anon ${mib(first.anon)} → ` +
+      `${mib(last.anon)} MiB, slope ${slopeOf((row) => row[name].anon).toFixed(1)}`,
   );
 }
 const total = (field) => (row) => names.reduce((sum, n) => sum + row[n][field], 0);
 console.log(
   `  all processes: PSS slope ${slopeOf(total("pss")).toFixed(1)}, ` +
-    `private slope ${slopeOf(total("private")).toFixed(1)}`,
+    `anon slope ${slopeOf(total("anon")).toFixed(1)}`,
 );
 
 presser.kill();

@@ -14,10 +14,11 @@ namespace sonorix::host {
 // page on the main thread in the order of emission. An event that arrives while the page is not
 // listening (for example while it reloads) is lost.
 //
-// Level readings ("audio-level", "mic-test-level") come about 100 times a second. Running a
-// script for each would wake the core and the web process 100 times a second, so readings are
-// run together: the first reading after a quiet spell at once, later ones gathered for at most
-// kLevelBatch. Any other event is run at once, together with whatever was gathered before it.
+// Level readings ("audio-level", "mic-test-level") come with every captured buffer, about 50 times
+// a second. Running a script for each would wake the core and the web process as often, so
+// readings are run together: the first reading after a quiet spell at once, later ones gathered
+// for at most kLevelBatch, one frame of the overlay's meter. Any other event is run at once,
+// together with whatever was gathered before it.
 // Every event still reaches the listeners one by one, in order.
 //
 // Every batch runs the same function body with the events as its argument, so the page compiles
@@ -25,7 +26,7 @@ namespace sonorix::host {
 // grew by about 10 MiB a minute while the level meter ran, until a collection caught up.
 class PageEvents final : public core::EventSink {
  public:
-  static constexpr std::chrono::milliseconds kLevelBatch{50};
+  static constexpr std::chrono::milliseconds kLevelBatch{66};
 
   void attach(WebKitWebView* view);  // main thread
   void emit(std::string_view name, const Json& payload) override;

@@ -5,7 +5,9 @@
 namespace sonorix::platform::linux_pulse {
 namespace {
 
-constexpr pa_usec_t kFragmentUsec = 10'000;  // about 100 buffers per second
+// 50 buffers a second: a meter drawn at 15 frames a second sees every change, and the capture
+// wakes the audio thread, the core and the page half as often as with 10 ms fragments.
+constexpr pa_usec_t kFragmentUsec = 20'000;
 
 }  // namespace
 
