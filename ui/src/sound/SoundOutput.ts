@@ -14,8 +14,12 @@ export interface Voice {
   stop(): void;
 }
 
-/** The output stays open this long after the last sound ends, then it is closed. */
-export const CLOSE_AFTER_MS = 3000;
+/**
+ * The output stays open this long after the last sound ends, then it is closed. An open output
+ * keeps the web view's audio threads busy (about 3 % of a core here) whether or not it plays,
+ * so it closes soon after a cue; the next cue opens a new one within the start cue's budget.
+ */
+export const CLOSE_AFTER_MS = 800;
 
 /**
  * The page's audio output for the cues: a Web Audio context that plays buffers decoded once.
