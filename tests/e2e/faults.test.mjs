@@ -306,7 +306,7 @@ function restartPulseAudio() {
     "bash",
     [
       "-c",
-      `env -u DISPLAY pulseaudio -n -F "$0" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+      `env -u DISPLAY pulseaudio -n -F "$0" --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
          --log-target=stderr 2>>"$SONORIX_SESSION_DIR/logs/pulse-restarted.log" & server=$!
        while kill -0 $server 2>/dev/null && dbus-send --session --print-reply \
          --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 2; done
