@@ -7,6 +7,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
+// The speakers' listener is the end-to-end tests' own; the benchmarks time the start sound with it.
+export { listenToSpeakers } from "../../tests/e2e/support/desktop.mjs";
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // --- statistics ----------------------------------------------------------------------------
@@ -144,41 +147,6 @@ export function playLooped(file, device = "feed_mono44") {
     stopped = true;
     current?.kill();
   };
-}
-
-/**
- * Listens to the speakers (the headless desktop's default sink) and reports the wall-clock
- * times at which a sound begins after at least 100 ms of silence.
- */
-export function listenToSpeakers(monitor = "feed_out.monitor") {
-  const rate = 48000;
-  const recorder = spawn(
-    "parec",
-    [
-      `--device=${monitor}`,
-      "--raw",
-      "--format=s16le",
-      `--rate=${rate}`,
-      "--channels=1",
-      "--latency-msec=5",
-    ],
-    { stdio: ["ignore", "pipe", "ignore"] },
-  );
-  const onsets = [];
-  let quietSamples = rate;
-  recorder.stdout.on("data", (chunk) => {
-    const arrived = Date.now();
-    const samples = Math.floor(chunk.length / 2);
-    for (let i = 0; i < samples; i++) {
-      if (Math.abs(chunk.readInt16LE(i * 2)) < 64) {
-        quietSamples++;
-        continue;
-      }
-      if (quietSamples >= rate / 10) onsets.push(arrived - ((samples - i) / rate) * 1000);
-      quietSamples = 0;
-    }
-  });
-  return { onsets, stop: () => recorder.kill() };
 }
 
 // --- a text field to dictate into ------------------------------------------------------------

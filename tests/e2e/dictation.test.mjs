@@ -4,7 +4,14 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { App } from "./support/app.mjs";
-import { configure, overlayText, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
+import {
+  configure,
+  configureLocalProvider,
+  FAKE_KEY,
+  overlayText,
+  waitForIdle,
+  waitForOverlay,
+} from "./support/overlay.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
 import {
   clipboard,
@@ -16,7 +23,6 @@ import {
   startTextField,
 } from "./support/desktop.mjs";
 
-const FAKE_KEY = "sk-test-FAKE-0000";
 let app;
 let provider;
 
@@ -24,15 +30,7 @@ before(async () => {
   provider = new ProviderServer();
   await provider.listen(11434, "127.0.0.1");
   app = await App.start();
-  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
-    ok: null,
-  });
-  await configure(app, {
-    hasCompletedOnboarding: true,
-    apiProvider: "custom",
-    sttModel: "whisper-1",
-    polishEnabled: false,
-  });
+  await configureLocalProvider(app);
 });
 
 after(async () => {

@@ -8,14 +8,26 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { listenToSpeakers } from "../../bench/e2e/harness.mjs";
 import { App } from "./support/app.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
-import { key, sleep, speak, startTextField, storedKey } from "./support/desktop.mjs";
-import { clickButton, configure, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
+import {
+  key,
+  listenToSpeakers,
+  sleep,
+  speak,
+  startTextField,
+  storedKey,
+} from "./support/desktop.mjs";
+import {
+  clickButton,
+  configure,
+  configureLocalProvider,
+  FAKE_KEY,
+  waitForIdle,
+  waitForOverlay,
+} from "./support/overlay.mjs";
 
 const run = promisify(execFile);
-const FAKE_KEY = "sk-test-FAKE-0000";
 let app;
 let provider;
 
@@ -24,16 +36,7 @@ before(async () => {
   provider.transcript = "kept words";
   await provider.listen(11434, "127.0.0.1");
   app = await App.start();
-  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
-    ok: null,
-  });
-  await configure(app, {
-    hasCompletedOnboarding: true,
-    apiProvider: "custom",
-    sttModel: "whisper-1",
-    polishEnabled: false,
-    keepHistory: true,
-  });
+  await configureLocalProvider(app, { keepHistory: true });
 });
 
 after(async () => {

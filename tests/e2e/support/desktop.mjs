@@ -1,5 +1,5 @@
 // The other programs of the headless desktop that a dictation meets: a text field to type into,
-// the keyboard, the microphone and the clipboard.
+// the keyboard, the microphone, the speakers and the clipboard.
 import { spawn, execFile, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -90,4 +90,39 @@ export async function storedKey(provider) {
   } catch {
     return null; // secret-tool fails when nothing is stored
   }
+}
+
+/**
+ * Listens to the speakers (the headless desktop's default sink) and reports the wall-clock
+ * times at which a sound begins after at least 100 ms of silence.
+ */
+export function listenToSpeakers(monitor = "feed_out.monitor") {
+  const rate = 48000;
+  const recorder = spawn(
+    "parec",
+    [
+      `--device=${monitor}`,
+      "--raw",
+      "--format=s16le",
+      `--rate=${rate}`,
+      "--channels=1",
+      "--latency-msec=5",
+    ],
+    { stdio: ["ignore", "pipe", "ignore"] },
+  );
+  const onsets = [];
+  let quietSamples = rate;
+  recorder.stdout.on("data", (chunk) => {
+    const arrived = Date.now();
+    const samples = Math.floor(chunk.length / 2);
+    for (let i = 0; i < samples; i++) {
+      if (Math.abs(chunk.readInt16LE(i * 2)) < 64) {
+        quietSamples++;
+        continue;
+      }
+      if (quietSamples >= rate / 10) onsets.push(arrived - ((samples - i) / rate) * 1000);
+      quietSamples = 0;
+    }
+  });
+  return { onsets, stop: () => recorder.kill() };
 }

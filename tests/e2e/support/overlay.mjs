@@ -40,6 +40,23 @@ export async function configure(app, settings) {
   await sleep(300); // the page subscribes to the global keys as it loads
 }
 
+export const FAKE_KEY = "sk-test-FAKE-0000";
+
+// The local provider (127.0.0.1:11434) with a fake key, and a finished set-up with polish off;
+// `settings` adds to or overrides those settings.
+export async function configureLocalProvider(app, settings = {}) {
+  assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY }), {
+    ok: null,
+  });
+  await configure(app, {
+    hasCompletedOnboarding: true,
+    apiProvider: "custom",
+    sttModel: "whisper-1",
+    polishEnabled: false,
+    ...settings,
+  });
+}
+
 export async function clickButton(app, name) {
   const button = await app.driver.findElement(
     By.xpath(`//button[@aria-label="${name}" or normalize-space(.)="${name}"]`),

@@ -23,7 +23,7 @@ export const CLOSE_AFTER_MS = 800;
 
 /**
  * The page's audio output for the cues: a Web Audio context that plays buffers decoded once.
- * The context is closed whenever no cue has played for a few seconds and a new one is opened
+ * The context is closed shortly after the last cue has ended and a new one is opened
  * for the next cue, so an idle overlay keeps no audio stream and no connection to the sound
  * server. That also carries the cues over a restart of the sound server: a context kept
  * across it (even a suspended one) stays bound to the server that went away, and resuming it
