@@ -1,6 +1,5 @@
 import { Check, Copy } from "lucide-react";
-import { AnimatePresence, m } from "motion/react";
-import { useRef } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import type { DictationState } from "../dictation/DictationController";
 import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
@@ -17,38 +16,64 @@ interface CentreViewProps {
   onRetry: () => void;
 }
 
-const fadeSlide = {
-  initial: { opacity: 0, y: 6 },
-  animate: { opacity: 1, y: 0 },
-  exit: { opacity: 0, y: -6 },
-  transition: { duration: 0.15 },
-};
+type View = "text" | "error" | "status";
+
+/**
+ * One of the middle's views. All three stay in the page (see `OverlayBar`); the one on display
+ * fades in rising into place once the one before it has faded out rising. `moves` is false for
+ * the first drawing, which shows the view at once.
+ */
+function CentrePart(props: { shown: boolean; moves: boolean; children: ReactNode }) {
+  const { shown, moves, children } = props;
+  const look = shown
+    ? `flex translate-y-0 opacity-100 ${moves ? "delay-150 starting:translate-y-1.5 starting:opacity-0" : ""}`
+    : "hidden -translate-y-1.5 opacity-0";
+  return (
+    <div
+      aria-hidden={!shown}
+      inert={!shown}
+      className={`col-start-1 row-start-1 min-w-0 items-center gap-2 transition-[opacity,translate,display] transition-discrete duration-150 ${look}`}
+    >
+      {children}
+    </div>
+  );
+}
 
 /** The middle of the bar: the text, else the error, else the status with its meter. */
 export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreViewProps) {
-  const view = state.displayText ? "text" : state.error ? "error" : "status";
+  const view: View = state.displayText ? "text" : state.error ? "error" : "status";
+  // A view that leaves keeps what it showed while it fades out.
+  const lastText = useRef("");
+  const lastError = useRef<DictationState["error"]>(null);
+  if (state.displayText) lastText.current = state.displayText;
+  if (state.error) lastError.current = state.error;
+  const error = lastError.current;
+  const moves = useRef(false);
+  useEffect(() => {
+    moves.current = true;
+  }, []);
   return (
-    <div className="min-w-0 flex-1">
-      <AnimatePresence mode="wait" initial={false}>
-        <m.div key={view} {...fadeSlide} className="flex min-w-0 items-center gap-2">
-          {view === "text" && (
-            <TextView
-              text={state.displayText}
-              copied={state.copyStatus === "copied"}
-              onCopy={onCopyText}
-            />
-          )}
-          {view === "error" && state.error && (
-            <ErrorView
-              message={state.error.message}
-              retryAfter={state.error.retryAfter}
-              canRetry={state.error.canRetry}
-              onRetry={onRetry}
-            />
-          )}
-          {view === "status" && <StatusView state={state} levelSignal={levelSignal} />}
-        </m.div>
-      </AnimatePresence>
+    <div className="grid min-w-0 flex-1">
+      <CentrePart shown={view === "text"} moves={moves.current}>
+        <TextView
+          text={lastText.current}
+          copied={state.copyStatus === "copied"}
+          onCopy={onCopyText}
+        />
+      </CentrePart>
+      <CentrePart shown={view === "error"} moves={moves.current}>
+        {error && (
+          <ErrorView
+            message={error.message}
+            retryAfter={error.retryAfter}
+            canRetry={error.canRetry}
+            onRetry={onRetry}
+          />
+        )}
+      </CentrePart>
+      <CentrePart shown={view === "status"} moves={moves.current}>
+        <StatusView state={state} levelSignal={levelSignal} shown={view === "status"} />
+      </CentrePart>
     </div>
   );
 }
@@ -65,7 +90,12 @@ function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onC
         aria-label="Copy text"
         className="shrink-0 rounded-md p-1 text-white/50 transition-colors hover:bg-white/10 hover:text-white"
       >
-        {copied ? <Check size={14} className="text-green-400" /> : <Copy size={14} />}
+        <span hidden={!copied} className="flex">
+          <Check size={14} className="text-green-400" />
+        </span>
+        <span hidden={copied} className="flex">
+          <Copy size={14} />
+        </span>
       </button>
     </>
   );
@@ -100,32 +130,51 @@ function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
   );
 }
 
-function StatusView({ state, levelSignal }: { state: DictationState; levelSignal?: LevelSignal }) {
+interface StatusViewProps {
+  state: DictationState;
+  levelSignal?: LevelSignal;
+  /** Whether the status is the view on display (its motions run only then). */
+  shown: boolean;
+}
+
+function StatusView({ state, levelSignal, shown }: StatusViewProps) {
   const { recording, processing } = state;
+  const processingLabel = processing && !recording;
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1.5">
       <div className="flex items-center gap-2">
-        {recording ? (
-          <>
-            <Pulsing className="text-sm font-semibold text-red-400">Recording...</Pulsing>
-            <span
-              data-testid="timer"
-              className="rounded-full bg-white/10 px-2 py-0.5 text-xs font-medium text-white/80 tabular-nums"
-            >
-              {formatElapsed(state.elapsedSeconds)}
-            </span>
-          </>
-        ) : processing ? (
-          <Pulsing className="text-sm font-semibold text-purple-300">Processing</Pulsing>
-        ) : (
-          <span className="text-sm font-semibold text-white/90">Ready</span>
-        )}
+        <Pulsing
+          running={shown && recording}
+          hidden={!recording}
+          className="text-sm font-semibold text-red-400"
+        >
+          Recording...
+        </Pulsing>
+        <span
+          data-testid="timer"
+          hidden={!recording}
+          className="rounded-full bg-white/10 px-2 py-0.5 text-xs font-medium text-white/80 tabular-nums"
+        >
+          {formatElapsed(state.elapsedSeconds)}
+        </span>
+        <Pulsing
+          running={shown && processingLabel}
+          hidden={!processingLabel}
+          className="text-sm font-semibold text-purple-300"
+        >
+          Processing
+        </Pulsing>
+        <span hidden={recording || processing} className="text-sm font-semibold text-white/90">
+          Ready
+        </span>
       </div>
-      {processing ? (
-        <ProcessingSweep />
-      ) : (
-        <LevelBars level={levelSignal ?? state.level} barCount={24} isActive={recording} />
-      )}
+      <ProcessingSweep running={shown && processing} hidden={!processing} />
+      <LevelBars
+        level={levelSignal ?? state.level}
+        barCount={24}
+        isActive={recording}
+        hidden={processing}
+      />
     </div>
   );
 }
@@ -134,13 +183,14 @@ function StatusView({ state, levelSignal }: { state: DictationState; levelSignal
 const drawSweep = (block: HTMLElement, elapsedMs: number) =>
   setStyle(block, "left", `${((-100 + 400 * ((elapsedMs % 1000) / 1000)) / 3).toFixed(1)}%`);
 
-/** A thin track with a block sweeping left to right once a second. */
-function ProcessingSweep() {
+/** A thin track with a block sweeping left to right once a second while `running`. */
+function ProcessingSweep({ running, hidden }: { running: boolean; hidden: boolean }) {
   const block = useRef<HTMLDivElement>(null);
-  useFrameAnimation(block, true, drawSweep);
+  useFrameAnimation(block, running, drawSweep);
   return (
     <div
       data-testid="processing-sweep"
+      hidden={hidden}
       className="relative h-1 w-full overflow-hidden rounded-full bg-white/10"
     >
       <div

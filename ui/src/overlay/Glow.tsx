@@ -15,13 +15,18 @@ const BLUR_SIGMA = 24;
 const CORNER = 18;
 const CORNERS = ["top-0 left-0", "top-0 right-0", "bottom-0 left-0", "bottom-0 right-0"];
 
-/** Paints each corner's part of the blurred rounded rectangle once. */
-function paintGlow(corners: HTMLCanvasElement[]): void {
+/**
+ * Paints each corner's part of the blurred rounded rectangle, unless it is already painted for
+ * this size; returns the size it is painted for.
+ */
+function paintGlow(corners: HTMLCanvasElement[], painted: string | null): string | null {
   const scale = window.devicePixelRatio || 1;
   const host = corners[0]?.parentElement;
-  if (!host || host.clientWidth === 0) return;
+  if (!host || host.clientWidth === 0) return painted;
   const width = host.clientWidth;
   const height = host.clientHeight;
+  const size = `${width}x${height}@${scale}`;
+  if (size === painted) return painted;
   corners.forEach((canvas, index) => {
     canvas.width = canvas.height = Math.round(CORNER * scale);
     const context = canvas.getContext("2d");
@@ -38,6 +43,7 @@ function paintGlow(corners: HTMLCanvasElement[]): void {
     context.roundRect(INSET - offset, INSET, width - 2 * INSET, height - 2 * INSET, RADIUS);
     context.fill();
   });
+  return size;
 }
 
 /** Each corner's opacity (not the whole layer's: that would repaint the whole window). */
@@ -56,8 +62,10 @@ const drawRest = (glow: HTMLElement) => setOpacity(glow, "0");
 /** A soft glow behind the bar that breathes in a 2-second cycle while recording. */
 export function Glow({ active }: { active: boolean }) {
   const glow = useRef<HTMLDivElement>(null);
+  const painted = useRef<string | null>(null);
   useLayoutEffect(() => {
-    if (active && glow.current) paintGlow([...glow.current.querySelectorAll("canvas")]);
+    if (active && glow.current)
+      painted.current = paintGlow([...glow.current.querySelectorAll("canvas")], painted.current);
   }, [active]);
   useFrameAnimation(glow, active, drawBreath, drawRest);
   return (

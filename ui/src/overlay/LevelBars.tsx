@@ -7,15 +7,18 @@ export interface LevelBarsProps {
   level: number | LevelSignal;
   barCount?: number;
   isActive?: boolean;
+  /** Kept in the page but not shown. */
+  hidden?: boolean;
 }
 
 /** A row of thin bars that follow the input level; flat and faint while inactive. */
-export function LevelBars({ level, barCount = 20, isActive = true }: LevelBarsProps) {
+export function LevelBars({ level, barCount = 20, isActive = true, hidden }: LevelBarsProps) {
   const strip = useRef<HTMLDivElement>(null);
   useLevelBarsDrawing(strip, level, barCount, isActive);
   return (
     <div
       ref={strip}
+      hidden={hidden}
       className="flex h-6 w-full items-center justify-center gap-[3px]"
       data-testid="level-bars"
     >

@@ -1,5 +1,4 @@
 import { Check, Copy, Loader2, Mic, Settings, Square, X } from "lucide-react";
-import { AnimatePresence, m } from "motion/react";
 import { useRef, type MouseEvent } from "react";
 import { appWindow } from "../bridge";
 import type { DictationState } from "../dictation/DictationController";
@@ -25,6 +24,14 @@ interface OverlayBarProps {
   isLoading: boolean;
   actions: OverlayActions;
 }
+
+/*
+ * The bar's parts stay in the page for its whole life and are hidden while they have nothing
+ * to show, and they move by CSS transitions or on the overlay's frame clock, never by Web
+ * Animations made from script: each of those leaves memory behind in the web view (several
+ * kilobytes that are never given back), which over hundreds of dictations added up to tens of
+ * megabytes.
+ */
 
 // Pressing anywhere on the bar but on a button moves the window.
 function startDragging(event: MouseEvent<HTMLElement>) {
@@ -55,23 +62,17 @@ export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBa
           onRetry={actions.retry}
         />
         <div className="flex shrink-0 items-center gap-2">
-          <AnimatePresence>
-            {recording && (
-              <m.button
-                key="cancel"
-                type="button"
-                title="Cancel (ESC)"
-                aria-label="Cancel recording"
-                onClick={actions.cancelRecording}
-                initial={{ scale: 0, opacity: 0 }}
-                animate={{ scale: 1, opacity: 1 }}
-                exit={{ scale: 0, opacity: 0 }}
-                className="flex h-8 w-8 items-center justify-center rounded-full bg-white/10 text-white/70 transition-colors hover:bg-white/20 hover:text-white"
-              >
-                <X size={16} />
-              </m.button>
-            )}
-          </AnimatePresence>
+          <button
+            type="button"
+            title="Cancel (ESC)"
+            aria-label="Cancel recording"
+            aria-hidden={!recording}
+            inert={!recording}
+            onClick={actions.cancelRecording}
+            className={`h-8 w-8 items-center justify-center rounded-full bg-white/10 text-white/70 transition-[color,background-color,opacity,scale,display] transition-discrete duration-200 hover:bg-white/20 hover:text-white ${recording ? "flex scale-100 opacity-100 starting:scale-0 starting:opacity-0" : "hidden scale-0 opacity-0"}`}
+          >
+            <X size={16} />
+          </button>
           <MainButton
             recording={recording}
             processing={processing}
@@ -106,7 +107,12 @@ function CornerButtons({ state, actions }: { state: DictationState; actions: Ove
           className={faint}
           onClick={actions.copyLastOutput}
         >
-          {state.copyStatus === "copied" ? <Check size={11} /> : <Copy size={11} />}
+          <span hidden={state.copyStatus !== "copied"} className="flex">
+            <Check size={11} />
+          </span>
+          <span hidden={state.copyStatus === "copied"} className="flex">
+            <Copy size={11} />
+          </span>
         </button>
       )}
     </div>
@@ -134,13 +140,13 @@ function MainButton({ recording, processing, disabled, onClick }: MainButtonProp
       onClick={onClick}
       className={`flex h-11 w-11 items-center justify-center rounded-full ring-1 transition-colors disabled:cursor-not-allowed disabled:opacity-60 ${tint}`}
     >
-      {processing ? (
-        <Spinner />
-      ) : recording ? (
+      <Spinner running={processing} />
+      <span hidden={processing || !recording} className="flex">
         <Square size={16} fill="currentColor" />
-      ) : (
+      </span>
+      <span hidden={processing || recording} className="flex">
         <Mic size={20} />
-      )}
+      </span>
     </button>
   );
 }
@@ -148,12 +154,12 @@ function MainButton({ recording, processing, disabled, onClick }: MainButtonProp
 const drawSpin = (icon: HTMLElement, elapsedMs: number) =>
   setStyle(icon, "transform", `rotate(${Math.round((elapsedMs % 1000) * 0.36)}deg)`);
 
-/** The loader icon, turning once a second on the overlay's frame clock. */
-function Spinner() {
+/** The loader icon, shown and turning once a second on the overlay's frame clock while `running`. */
+function Spinner({ running }: { running: boolean }) {
   const turn = useRef<HTMLSpanElement>(null);
-  useFrameAnimation(turn, true, drawSpin);
+  useFrameAnimation(turn, running, drawSpin);
   return (
-    <span ref={turn} className="flex" data-testid="spinner">
+    <span ref={turn} hidden={!running} className="flex" data-testid="spinner">
       <Loader2 size={20} />
     </span>
   );

@@ -12,7 +12,13 @@ beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
-afterEach(() => vi.useRealTimers());
+const FRAME = 17;
+
+afterEach(() => {
+  // Motion's shared frame loop waits for a frame asked for under the fake clock: give it.
+  vi.runOnlyPendingTimers();
+  vi.useRealTimers();
+});
 
 function mount(stored: Record<string, unknown>, keys: Record<string, string> = { groq: FAKE_KEY }) {
   const bridge = new FakeBridge();
@@ -35,10 +41,11 @@ const windowCalls = (bridge: FakeBridge) =>
     .filter((c) => c.cmd.startsWith("plugin:window"))
     .map((c) => [c.cmd.slice(14), c.args]);
 
-async function step(ms = 0) {
+/** Lets the page settle and `ms` pass (at least one display frame, for the overlay's moves). */
+async function step(ms = FRAME) {
   await act(async () => {
     await settle();
-    if (ms) await vi.advanceTimersByTimeAsync(ms);
+    await vi.advanceTimersByTimeAsync(Math.max(ms, FRAME));
   });
 }
 
@@ -143,7 +150,7 @@ describe("RootView overlay", () => {
     expect(screen.getByTestId("processing-sweep")).toBeInTheDocument();
     expect(screen.getByTestId("status-dot")).toHaveClass("bg-purple-500");
     expect(screen.getByRole("button", { name: "Processing" })).toBeDisabled();
-    expect(screen.queryByTitle("Cancel (ESC)")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Cancel recording" })).toBeNull();
 
     await act(async () => finish("hello comma world period"));
     await step();
