@@ -26,6 +26,19 @@ import {
 let app;
 let provider;
 
+/** From now on, counts the Web Animations that the page's scripts make. */
+function countScriptAnimations(app) {
+  return app.driver.executeScript(`
+    window.__scriptAnimations = 0;
+    const animate = Element.prototype.animate;
+    Element.prototype.animate = function (...args) {
+      window.__scriptAnimations++;
+      return animate.apply(this, args);
+    };`);
+}
+
+const scriptAnimations = (app) => app.driver.executeScript("return window.__scriptAnimations");
+
 before(async () => {
   provider = new ProviderServer();
   await provider.listen(11434, "127.0.0.1");
@@ -42,6 +55,7 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
   const field = await startTextField("Dictation Target");
   try {
     await setClipboard("what was on the clipboard");
+    await countScriptAnimations(app);
     await key("ctrl+space");
     await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
     assert.equal(await focusedWindowName(), "Dictation Target", "the overlay took no focus");
@@ -76,6 +90,9 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
 
     assert.equal(await field.text(), "hello, world.");
     assert.equal(clipboard(), "what was on the clipboard");
+    // The web view keeps memory of every Web Animation a script makes: over hundreds of
+    // dictations that added up to tens of megabytes, so the overlay moves by other means.
+    assert.equal(await scriptAnimations(app), 0, "Web Animations made by the page's scripts");
   } finally {
     provider.transcriptionDelayMs = 0;
     field.close();
