@@ -39,6 +39,12 @@ export function pssKiB(pid) {
   return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
 }
 
+/** Anonymous memory of a process in KiB (not moved by other programs mapping its libraries). */
+export function anonymousKiB(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  return Number(/^Anonymous:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+}
+
 /** Every process below `pid` (the web view's processes below the core), with its name. */
 export function descendants(pid) {
   const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });

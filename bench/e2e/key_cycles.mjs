@@ -6,12 +6,13 @@
 //
 //   SONORIX_BINARY=build-test/src/sonorix SONORIX_KEY_PRESSER=build-test/bench/e2e/key_presser \
 //     scripts/headless-session node bench/e2e/key_cycles.mjs [cycles=1000]
-import { readFileSync } from "node:fs";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import {
+  anonymousKiB,
   configureForDictation,
   playLooped,
+  pssKiB,
   sleep,
   speechFile,
   startKeyPresser,
@@ -22,12 +23,9 @@ import { appProcesses } from "./recording_cpu.mjs";
 const cycles = Number(process.argv[2] ?? 1000);
 
 function memory(processes) {
+  const mib = (kib) => (kib / 1024).toFixed(1);
   return processes
-    .map(({ pid, comm }) => {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)[1]);
-      return `${comm} PSS ${(kib("Pss") / 1024).toFixed(1)} anon ${(kib("Anonymous") / 1024).toFixed(1)} MiB`;
-    })
+    .map(({ pid, comm }) => `${comm} PSS ${mib(pssKiB(pid))} anon ${mib(anonymousKiB(pid))} MiB`)
     .join(", ");
 }
 

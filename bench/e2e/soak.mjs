@@ -8,13 +8,14 @@
 //   SONORIX_BINARY=build-release/src/sonorix SONORIX_KEY_PRESSER=build-release/bench/e2e/key_presser \
 //     scripts/headless-session node bench/e2e/soak.mjs [dictations=200] [csv-file]
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
+import { anonymousKiB, pssKiB } from "./harness.mjs";
 
 const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
@@ -26,9 +27,7 @@ const warmUp = Math.min(50, Math.floor(dictations / 4));
 // while no other WebKit program maps them).
 function memoryKiB(pid) {
   try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
-    return { pss: field("Pss"), anon: field("Anonymous") };
+    return { pss: pssKiB(pid), anon: anonymousKiB(pid) };
   } catch {
     return null; // the process is gone
   }

@@ -1,0 +1,35 @@
+// What a bare WebKitGTK web process keeps of repeated work: runs bench/e2e/webview_retention with
+// each kind of work (one every 150 ms) and prints the web process's anonymous memory at the start
+// and after the given time, and the growth per operation.
+//
+//   scripts/headless-session node bench/e2e/webview_retention.mjs <build dir> [seconds=120]
+import { spawn } from "node:child_process";
+import { join, resolve } from "node:path";
+import { anonymousKiB, descendants, sleep } from "./harness.mjs";
+
+const program = join(resolve(process.argv[2] ?? "build-test"), "bench/e2e/webview_retention");
+const seconds = Number(process.argv[3] ?? 120);
+const works = ["idle", "script-animations", "css-transitions", "add-remove"];
+
+async function measure(work) {
+  const child = spawn(program, [work], { stdio: ["ignore", "ignore", "pipe"] });
+  await new Promise((loaded) =>
+    child.stderr.on("data", (chunk) => String(chunk).includes("page-loaded") && loaded()),
+  );
+  await sleep(5000); // past the first page's settling
+  const web = descendants(child.pid).find((p) => p.comm.startsWith("WebKitWebProces"));
+  const start = anonymousKiB(web.pid);
+  await sleep(seconds * 1000);
+  const end = anonymousKiB(web.pid);
+  child.kill();
+  const operations = (seconds * 1000) / 150;
+  return { work, start, end, perOperation: (end - start) / operations };
+}
+
+for (const work of works) {
+  const { start, end, perOperation } = await measure(work);
+  console.log(
+    `${work.padEnd(18)} ${(start / 1024).toFixed(1)} → ${(end / 1024).toFixed(1)} MiB` +
+      (work === "idle" ? "" : `, ${perOperation.toFixed(2)} KiB per operation`),
+  );
+}
