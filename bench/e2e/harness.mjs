@@ -33,16 +33,15 @@ export function cpuTicks(pid) {
   }
 }
 
-/** PSS of a process in KiB: shared pages split among the processes that map them. */
-export function pssKiB(pid) {
+/**
+ * A process's memory in KiB, from one read of its rollup: `pss` (shared pages split among the
+ * processes that map them, so it moves when another WebKit program starts or ends) and `anon`
+ * (the heaps and stacks it wrote, which no other program moves).
+ */
+export function memoryKiB(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-  return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-}
-
-/** Anonymous memory of a process in KiB (not moved by other programs mapping its libraries). */
-export function anonymousKiB(pid) {
-  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-  return Number(/^Anonymous:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+  return { pss: field("Pss"), anon: field("Anonymous") };
 }
 
 /** Every process below `pid` (the web view's processes below the core), with its name. */

@@ -9,10 +9,9 @@
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import {
-  anonymousKiB,
   configureForDictation,
   playLooped,
-  pssKiB,
+  memoryKiB,
   sleep,
   speechFile,
   startKeyPresser,
@@ -25,7 +24,10 @@ const cycles = Number(process.argv[2] ?? 1000);
 function memory(processes) {
   const mib = (kib) => (kib / 1024).toFixed(1);
   return processes
-    .map(({ pid, comm }) => `${comm} PSS ${mib(pssKiB(pid))} anon ${mib(anonymousKiB(pid))} MiB`)
+    .map(({ pid, comm }) => {
+      const { pss, anon } = memoryKiB(pid);
+      return `${comm} PSS ${mib(pss)} anon ${mib(anon)} MiB`;
+    })
     .join(", ");
 }
 

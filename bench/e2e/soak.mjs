@@ -15,21 +15,18 @@ import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
-import { anonymousKiB, pssKiB } from "./harness.mjs";
+import { memoryKiB } from "./harness.mjs";
 
 const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
 const warmUp = Math.min(50, Math.floor(dictations / 4));
 
-// Proportional memory (shared pages split among the processes that map them, so it moves when
-// another WebKit program starts) and anonymous memory (the heaps and stacks the process wrote,
-// which no other program's start or end moves, unlike the clean library pages counted as private
-// while no other WebKit program maps them).
-function memoryKiB(pid) {
+// A process's PSS and anonymous memory (see `memoryKiB`); null once the process is gone.
+function memoryOrGone(pid) {
   try {
-    return { pss: pssKiB(pid), anon: anonymousKiB(pid) };
+    return memoryKiB(pid);
   } catch {
-    return null; // the process is gone
+    return null;
   }
 }
 
@@ -206,7 +203,7 @@ for (let i = 1; i <= dictations; i++) {
   await press("BackSpace");
   await sleep(1200);
   const row = {};
-  for (const [comm, pid] of Object.entries(processes)) row[comm] = memoryKiB(pid);
+  for (const [comm, pid] of Object.entries(processes)) row[comm] = memoryOrGone(pid);
   if (Object.values(row).some((v) => v === null)) {
     died = i;
     break;

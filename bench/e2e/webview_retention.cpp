@@ -5,11 +5,9 @@
 //   css-transitions    the same change by CSS transitions
 //   add-remove         24 small elements added, then removed
 // bench/e2e/webview_retention.mjs runs each and prints the web process's growth.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
-#include <cstdio>
 #include <string>
+
+#include "bare_webview.h"
 
 namespace {
 
@@ -35,29 +33,10 @@ setInterval(() => {
 }, 150);
 </script>)";
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  std::fputs("retention: page-loaded\n", stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  const std::string work = argc > 1 ? argv[1] : "idle";
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 400, 95);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_html(view, kPage, ("file:///retention.html#" + work).c_str());
-
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+  const std::string uri = std::string("file:///retention.html#") + (argc > 1 ? argv[1] : "idle");
+  return run_bare_webview(kPage, uri.c_str(), "retention");
 }

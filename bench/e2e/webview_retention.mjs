@@ -5,7 +5,7 @@
 //   scripts/headless-session node bench/e2e/webview_retention.mjs <build dir> [seconds=120]
 import { spawn } from "node:child_process";
 import { join, resolve } from "node:path";
-import { anonymousKiB, descendants, sleep } from "./harness.mjs";
+import { descendants, memoryKiB, sleep } from "./harness.mjs";
 
 const program = join(resolve(process.argv[2] ?? "build-test"), "bench/e2e/webview_retention");
 const seconds = Number(process.argv[3] ?? 120);
@@ -18,12 +18,12 @@ async function measure(work) {
   );
   await sleep(5000); // past the first page's settling
   const web = descendants(child.pid).find((p) => p.comm.startsWith("WebKitWebProces"));
-  const start = anonymousKiB(web.pid);
+  const start = memoryKiB(web.pid).anon;
   await sleep(seconds * 1000);
-  const end = anonymousKiB(web.pid);
+  const end = memoryKiB(web.pid).anon;
   child.kill();
   const operations = (seconds * 1000) / 150;
-  return { work, start, end, perOperation: (end - start) / operations };
+  return { start, end, perOperation: (end - start) / operations };
 }
 
 for (const work of works) {

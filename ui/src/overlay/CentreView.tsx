@@ -1,6 +1,6 @@
-import { Check, Copy } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
 import type { DictationState } from "../dictation/DictationController";
+import { CopyStateIcon } from "./CopyStateIcon";
 import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
@@ -90,12 +90,7 @@ function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onC
         aria-label="Copy text"
         className="shrink-0 rounded-md p-1 text-white/50 transition-colors hover:bg-white/10 hover:text-white"
       >
-        <span hidden={!copied} className="flex">
-          <Check size={14} className="text-green-400" />
-        </span>
-        <span hidden={copied} className="flex">
-          <Copy size={14} />
-        </span>
+        <CopyStateIcon copied={copied} size={14} checkClassName="text-green-400" />
       </button>
     </>
   );

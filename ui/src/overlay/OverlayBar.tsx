@@ -1,8 +1,9 @@
-import { Check, Copy, Loader2, Mic, Settings, Square, X } from "lucide-react";
+import { Loader2, Mic, Settings, Square, X } from "lucide-react";
 import { useRef, type MouseEvent } from "react";
 import { appWindow } from "../bridge";
 import type { DictationState } from "../dictation/DictationController";
 import { CentreView } from "./CentreView";
+import { CopyStateIcon } from "./CopyStateIcon";
 import { setStyle } from "./frameClock";
 import { Glow } from "./Glow";
 import type { LevelSignal } from "./levelSignal";
@@ -107,12 +108,7 @@ function CornerButtons({ state, actions }: { state: DictationState; actions: Ove
           className={faint}
           onClick={actions.copyLastOutput}
         >
-          <span hidden={state.copyStatus !== "copied"} className="flex">
-            <Check size={11} />
-          </span>
-          <span hidden={state.copyStatus === "copied"} className="flex">
-            <Copy size={11} />
-          </span>
+          <CopyStateIcon copied={state.copyStatus === "copied"} size={11} />
         </button>
       )}
     </div>
