@@ -14,19 +14,20 @@ namespace sonorix::host {
 // page on the main thread in the order of emission. An event that arrives while the page is not
 // listening (for example while it reloads) is lost.
 //
-// Level readings ("audio-level", "mic-test-level") come with every captured buffer, about 50 times
-// a second. Running a script for each would wake the core and the web process as often, so
-// readings are run together: the first reading after a quiet spell at once, later ones gathered
-// for at most kLevelBatch, one frame of the overlay's meter. Any other event is run at once,
-// together with whatever was gathered before it.
-// Every event still reaches the listeners one by one, in order.
+// Level readings ("audio-level", "mic-test-level") come with every captured buffer, about 20 times
+// a second. Running a script for each would wake the core and the web process as often (each run
+// costs both processes about as much as a drawing of the page), so readings are run together: the
+// first reading after a quiet spell at once, later ones gathered for at most kLevelBatch, one
+// frame of the overlay's meter, which is drawn as each batch arrives. Any other event is run at
+// once, together with whatever was gathered before it. Every event still reaches the listeners one
+// by one, in order.
 //
 // Every batch runs the same function body with the events as its argument, so the page compiles
 // it once. With a script text of its own per event, each was compiled anew and the web process
 // grew by about 10 MiB a minute while the level meter ran, until a collection caught up.
 class PageEvents final : public core::EventSink {
  public:
-  static constexpr std::chrono::milliseconds kLevelBatch{66};
+  static constexpr std::chrono::milliseconds kLevelBatch{100};
 
   void attach(WebKitWebView* view);  // main thread
   void emit(std::string_view name, const Json& payload) override;

@@ -1,13 +1,16 @@
 #include "platform/linux/pulse_capture_stream.h"
 
 #include <cstring>
+#include <utility>
 
 namespace sonorix::platform::linux_pulse {
 namespace {
 
-// 50 buffers a second: a meter drawn at 15 frames a second sees every change, and the capture
-// wakes the audio thread, the core and the page half as often as with 10 ms fragments.
-constexpr pa_usec_t kFragmentUsec = 20'000;
+// The first buffer comes after 20 ms, so the first words are held at once. Once it has come the
+// stream asks for 50 ms buffers: 20 a second are plenty for a meter drawn 10 times a second, and
+// each buffer wakes the sound server's thread, the capture thread and the recorder.
+constexpr pa_usec_t kFirstFragmentUsec = 20'000;
+constexpr pa_usec_t kFragmentUsec = 50'000;
 
 }  // namespace
 
@@ -50,7 +53,8 @@ std::expected<void, std::string> PulseCaptureStream::connect(const std::string& 
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFirstFragmentUsec, &spec));
+  steady_fragment_bytes_ = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
                                               PA_STREAM_DONT_MOVE);
   if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0)
@@ -121,6 +125,16 @@ void PulseCaptureStream::on_readable() {
     }
     pa_stream_drop(stream_);
   }
+  if (steady_fragment_bytes_ != 0) widen_fragments();
+}
+
+// Main loop thread: after the first buffer, fewer and larger ones (see kFragmentUsec).
+void PulseCaptureStream::widen_fragments() {
+  pa_buffer_attr attr{};
+  attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.fragsize = std::exchange(steady_fragment_bytes_, 0);
+  if (pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr))
+    pa_operation_unref(operation);
 }
 
 // Main loop thread: a stream that was running and fails reports it once.

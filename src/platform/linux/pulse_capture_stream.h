@@ -42,6 +42,7 @@ class PulseCaptureStream final : public AudioInputStream {
                                            const pa_channel_map& map);
   void close_server_stream();
   void on_readable();
+  void widen_fragments();
   void on_state();
   void push(Item item);
   void run_callbacks();
@@ -49,8 +50,9 @@ class PulseCaptureStream final : public AudioInputStream {
   std::shared_ptr<PulseConnection> connection_;
   pa_stream* stream_ = nullptr;
   std::size_t frame_bytes_;
-  std::vector<std::byte> partial_frame_;  // bytes of a frame split across fragments
-  bool ready_ = false;                    // main loop thread only
+  std::vector<std::byte> partial_frame_;     // bytes of a frame split across fragments
+  bool ready_ = false;                       // main loop thread only
+  std::uint32_t steady_fragment_bytes_ = 0;  // asked for after the first buffer; then 0
 
   InputDataCallback on_data_;
   InputErrorCallback on_error_;

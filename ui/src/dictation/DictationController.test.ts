@@ -34,6 +34,32 @@ async function dictate(env: Env, seconds = 7) {
 }
 
 describe("DictationController cycle", () => {
+  it("plays the start cue after the first reading of the microphone, never after the stop", async () => {
+    const env = await setupController();
+    await press(env);
+    expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // nothing read yet
+    env.bridge.emit("audio-level", 0.1);
+    expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // the reading's dispatch first
+    await vi.advanceTimersByTimeAsync(0);
+    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
+    env.bridge.emit("audio-level", 0.2);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
+    await press(env, "escape-pressed");
+
+    await press(env); // no reading comes: the cue plays after a short wait
+    await vi.advanceTimersByTimeAsync(99);
+    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
+    await vi.advanceTimersByTimeAsync(5);
+    expect(env.sounds.playStartSound).toHaveBeenCalledTimes(2);
+    await press(env, "escape-pressed");
+
+    await press(env); // cancelled before any reading: no cue at all
+    await press(env, "escape-pressed");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(env.sounds.playStartSound).toHaveBeenCalledTimes(2);
+  });
+
   it("records, transcribes, cleans up and delivers, in order, with both cues", async () => {
     const env = await setupController({ stored: { keepHistory: true } });
     env.bridge.on("process_audio", () => "hello comma world period");

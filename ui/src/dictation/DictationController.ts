@@ -42,7 +42,6 @@ export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
 /** Shown when the microphone could not be opened, so nobody speaks into a recording that never began. */
 export const MICROPHONE_UNAVAILABLE = "Microphone unavailable. Check your input device.";
 
-const TICK_MS = 100;
 const KEY_REQUIRED_MS = 800;
 const COPIED_MS = 2000;
 const HIDE_AFTER_COPY_MS = 1000;
@@ -50,6 +49,8 @@ const NOTE_MS = 3000;
 /** How long the overlay shows that the hotkey is not held before the settings open. */
 const HOTKEY_NOTICE_MS = 1500;
 const COUNTDOWN_STEP_MS = 1000;
+/** The start cue waits this long at most for the first reading of the microphone. */
+const START_CUE_WAIT_MS = 100;
 
 export interface DictationDeps {
   settings: SettingsModel;
@@ -101,7 +102,8 @@ export class DictationController {
   private readonly addHistory: (record: NewHistoryRecord) => Promise<void>;
 
   private recordingStartedAt = 0;
-  private ticker: ReturnType<typeof setInterval> | null = null;
+  private ticker: ReturnType<typeof setTimeout> | null = null;
+  private startCue: { volume: number; timer: ReturnType<typeof setTimeout> } | null = null;
   private countdown: ReturnType<typeof setInterval> | null = null;
   private readonly oneShots = new Set<ReturnType<typeof setTimeout>>();
   private copiedTimer: ReturnType<typeof setTimeout> | null = null;
@@ -176,6 +178,7 @@ export class DictationController {
     this.active = false;
     for (const unlisten of this.subscriptions.splice(0)) unlisten();
     this.stopTicker();
+    this.dropStartCue();
     this.stopCountdown();
     for (const timer of this.oneShots) clearTimeout(timer);
     this.oneShots.clear();
@@ -242,6 +245,7 @@ export class DictationController {
       const level = Math.min(1, payload * 5);
       this.levelStore.set(level);
       this.state = { ...this.state, level };
+      if (this.startCue) this.playStartCue();
     }
   }
 
@@ -308,6 +312,7 @@ export class DictationController {
     if (!this.state.recording) return;
     this.hold.clear();
     this.stopTicker();
+    this.dropStartCue();
     this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
     try {
       await invoke(CoreCommand.stopRecording);
@@ -378,13 +383,40 @@ export class DictationController {
     this.update({ recording: true });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
-    if (audioFeedbackEnabled) this.sounds.playStartSound(audioFeedbackVolume);
+    if (audioFeedbackEnabled) this.awaitFirstReadingForStartCue(audioFeedbackVolume);
+  }
+
+  /**
+   * The start cue plays once the first reading of the microphone has reached the page (or after
+   * START_CUE_WAIT_MS without one). Opening the web view's audio output holds the page for about
+   * 70 ms; opened at the start itself, it held back the first reading, the meter and the
+   * recording view by as much.
+   */
+  private awaitFirstReadingForStartCue(volume: number): void {
+    this.dropStartCue();
+    this.startCue = { volume, timer: setTimeout(() => this.playStartCue(), START_CUE_WAIT_MS) };
+  }
+
+  private playStartCue(): void {
+    const cue = this.startCue;
+    if (!cue) return;
+    this.dropStartCue();
+    // After the reading's own dispatch: the other listeners and the meter come first.
+    setTimeout(() => {
+      if (this.state.recording) this.sounds.playStartSound(cue.volume);
+    }, 0);
+  }
+
+  private dropStartCue(): void {
+    if (this.startCue) clearTimeout(this.startCue.timer);
+    this.startCue = null;
   }
 
   private async stopAndProcess(): Promise<void> {
     (document.activeElement as HTMLElement | null)?.blur?.();
     const duration = Math.floor((Date.now() - this.recordingStartedAt) / 1000);
     this.stopTicker();
+    this.dropStartCue();
     this.update({ recording: false, processing: true });
     const feedback = this.settings.getState();
     if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);
@@ -612,16 +644,29 @@ export class DictationController {
     this.stopTicker();
     this.recordingStartedAt = Date.now();
     this.update({ elapsedSeconds: 0 });
-    this.ticker = setInterval(() => {
+    this.scheduleTick();
+  }
+
+  /**
+   * Wakes at the next whole second of the recording, not on a short interval: every wake-up of
+   * the page costs the web view a round of work, and only a new second changes what the overlay
+   * shows. A wake that comes before the second has begun by the wall clock just waits again.
+   */
+  private scheduleTick(): void {
+    const elapsedMs = Date.now() - this.recordingStartedAt;
+    const untilNextSecond = 1000 - (elapsedMs % 1000);
+    this.ticker = setTimeout(() => {
       const seconds = Math.floor((Date.now() - this.recordingStartedAt) / 1000);
-      if (seconds === this.state.elapsedSeconds) return;
-      this.update({ elapsedSeconds: seconds });
-      this.checkAutomaticStop();
-    }, TICK_MS);
+      if (seconds !== this.state.elapsedSeconds) {
+        this.update({ elapsedSeconds: seconds });
+        this.checkAutomaticStop();
+      }
+      if (this.ticker) this.scheduleTick();
+    }, untilNextSecond);
   }
 
   private stopTicker(): void {
-    if (this.ticker) clearInterval(this.ticker);
+    if (this.ticker) clearTimeout(this.ticker);
     this.ticker = null;
   }
 

@@ -1,7 +1,10 @@
+import { frameDue } from "./frameClock";
+
 /**
  * The latest input level (0..1), held outside React: the core reports it for every captured
- * buffer (about 100 a second), and the meters read it on their own frame clock instead of
- * re-rendering the page for every reading. Shared by every level meter (overlay, microphone
+ * buffer (about 20 a second, in batches of a frame), and the meters read it on the overlay's
+ * frame clock instead of re-rendering the page for every reading. A new reading lets the clock
+ * draw its frame at once (see `frameDue`). Shared by every level meter (overlay, microphone
  * test).
  */
 export interface LevelSignal {
@@ -15,5 +18,6 @@ export class LevelStore implements LevelSignal {
 
   set(value: number): void {
     this.value = value;
+    frameDue();
   }
 }

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setupController } from "../test/helpers";
-import { FRAME_MS, frameClockRunning } from "./frameClock";
+import { FRAME_MS, frameClockRunning, onFrame } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
 import { levelBarValues } from "./levelBarValues";
@@ -99,5 +99,43 @@ describe("level readings", () => {
     expect(notified).not.toHaveBeenCalled();
     expect(env.controller.levelSignal.get()).toBe(1);
     expect(env.controller.getState().level).toBe(1);
+  });
+});
+
+describe("frame clock", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("draws as each batch of readings arrives, and on its own timer when they stop", async () => {
+    const frames: number[] = [];
+    const stop = onFrame((now) => frames.push(now));
+    const levels = new LevelStore();
+    const batch = async (...readings: number[]) => {
+      for (const reading of readings) levels.set(reading);
+      await Promise.resolve(); // the batch's dispatch ends
+    };
+
+    await vi.advanceTimersByTimeAsync(FRAME_MS);
+    expect(frames).toHaveLength(1); // the timer, while nothing is read
+    await vi.advanceTimersByTimeAsync(FRAME_MS / 2);
+    await batch(0.2, 0.3);
+    expect(frames).toHaveLength(1); // too soon after the last frame
+    await vi.advanceTimersByTimeAsync(FRAME_MS / 2 - 1);
+    await batch(0.4, 0.5);
+    expect(frames).toHaveLength(2); // one frame for the whole batch, drawn at once
+    await vi.advanceTimersByTimeAsync(FRAME_MS);
+    expect(frames).toHaveLength(2); // the timer waits behind the readings
+    await batch(0.6);
+    expect(frames).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(FRAME_MS * 1.5);
+    expect(frames).toHaveLength(4); // the readings stopped: the timer again
+    await vi.advanceTimersByTimeAsync(FRAME_MS);
+    expect(frames).toHaveLength(5);
+
+    stop();
+    await batch(0.7);
+    await vi.advanceTimersByTimeAsync(FRAME_MS * 3);
+    expect(frames).toHaveLength(5);
+    expect(frameClockRunning()).toBe(false);
   });
 });

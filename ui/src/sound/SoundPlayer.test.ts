@@ -44,20 +44,21 @@ async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8))) {
   });
   const player = new SoundPlayer("/assets/notification-start-abc.mp3", { fetchFile, output });
   await player.ready;
-  const latest = () => contexts.at(-1) ?? fakeContext();
-  return { contexts, context: latest().context, sources: latest().sources, player, fetchFile };
+  return { contexts, player, fetchFile };
 }
 
 describe("SoundPlayer", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it("fetches and decodes the file once, and restarts each play from the beginning", async () => {
-    const { context, sources, player, fetchFile } = await setup();
+  it("fetches the file at once, decodes it at the first play only, and restarts each play", async () => {
+    const { contexts, player, fetchFile } = await setup();
     expect(fetchFile).toHaveBeenCalledExactlyOnceWith("/assets/notification-start-abc.mp3");
-    expect(context.decodeAudioData).toHaveBeenCalledOnce();
+    expect(contexts).toHaveLength(0); // no output and no decoding before a sound is wanted
 
     player.play(0.4);
+    await vi.advanceTimersByTimeAsync(0);
+    const [{ context, sources }] = contexts as [ReturnType<typeof fakeContext>];
     player.play(0.7); // still playing when the next start comes: cut off, started anew
     expect(sources.map(({ volume, started, stopped }) => ({ volume, started, stopped }))).toEqual([
       { volume: 0.4, started: true, stopped: true },
@@ -67,10 +68,21 @@ describe("SoundPlayer", () => {
     expect(context.decodeAudioData).toHaveBeenCalledOnce();
   });
 
+  it("plays only the latest of the plays asked for while the first decoding runs", async () => {
+    const { contexts, player } = await setup();
+    player.play(0.2);
+    player.play(0.9);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(contexts[0]!.sources.map(({ volume }) => volume)).toEqual([0.9]);
+  });
+
   it("closes the output while no sound plays and opens a new one for the next sound", async () => {
     const { contexts, player } = await setup();
+    player.play();
+    await vi.advanceTimersByTimeAsync(0);
+    contexts[0]!.sources[0]!.end();
     await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS);
-    expect(contexts.map(({ context }) => context.state)).toEqual(["closed"]); // idle after decoding
+    expect(contexts.map(({ context }) => context.state)).toEqual(["closed"]); // idle after a cue
 
     player.play();
     expect(contexts).toHaveLength(2);
@@ -105,10 +117,13 @@ describe("SoundPlayer", () => {
   it("ignores a failed fetch or decode and a failing playback", async () => {
     const failedFetch = await setup(vi.fn(() => Promise.reject(new Error("not found"))));
     expect(() => failedFetch.player.play()).not.toThrow();
-    expect(failedFetch.sources).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(failedFetch.contexts).toHaveLength(0);
 
-    const { context, player } = await setup();
-    context.createBufferSource = () => {
+    const { contexts, player } = await setup();
+    player.play();
+    await vi.advanceTimersByTimeAsync(0);
+    contexts[0]!.context.createBufferSource = () => {
       throw new Error("NotSupportedError");
     };
     expect(() => player.play()).not.toThrow();

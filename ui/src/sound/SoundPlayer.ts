@@ -12,37 +12,53 @@ export function clampVolume(volume: number): number {
 }
 
 /**
- * One reusable player for one short sound: the file is fetched and decoded once, and every
- * play starts the decoded sound from its beginning (a sound still playing is cut off).
+ * One reusable player for one short sound: the file is fetched when the player is made and
+ * decoded at its first play, once; every play starts the decoded sound from its beginning (a
+ * sound still playing is cut off). Decoding loads the web view's media stack (about 15 MiB),
+ * which a page that has not yet played a cue does not need.
  * Failures (fetch, decode, playback) are ignored: a cue is never worth an error.
  */
 export class SoundPlayer {
+  private readonly file: Promise<ArrayBuffer | null>;
+  private decoding: Promise<AudioBuffer | null> | null = null;
   private buffer: AudioBuffer | null = null;
   private voice: Voice | null = null;
+  private latestPlay = 0;
+  /** Settles once the file is fetched (or failed to be). */
   readonly ready: Promise<void>;
 
   constructor(
     url: string,
     private readonly deps: SoundPlayerDeps,
   ) {
-    this.ready = deps
-      .fetchFile(url)
-      .then((data) => deps.output.decode(data))
-      .then((buffer) => {
-        this.buffer = buffer;
-      })
-      .catch(() => undefined);
+    this.file = deps.fetchFile(url).catch(() => null);
+    this.ready = this.file.then(() => undefined);
   }
 
   play(volume = 0.5): void {
-    if (!this.buffer) return;
+    const play = ++this.latestPlay;
+    if (this.buffer) return this.start(this.buffer, volume);
+    void this.decoded().then((buffer) => {
+      if (buffer && play === this.latestPlay) this.start(buffer, volume);
+    });
+  }
+
+  private decoded(): Promise<AudioBuffer | null> {
+    this.decoding ??= this.file
+      .then((data) => (data ? this.deps.output.decode(data) : null))
+      .then((buffer) => (this.buffer = buffer))
+      .catch(() => null);
+    return this.decoding;
+  }
+
+  private start(buffer: AudioBuffer, volume: number): void {
     try {
       this.voice?.stop();
     } catch {
       // already ended
     }
     try {
-      this.voice = this.deps.output.play(this.buffer, clampVolume(volume));
+      this.voice = this.deps.output.play(buffer, clampVolume(volume));
     } catch {
       this.voice = null; // ignored, see above
     }
