@@ -402,9 +402,9 @@ export class DictationController {
     if (!cue) return;
     this.dropStartCue();
     // After the reading's own dispatch: the other listeners and the meter come first.
-    setTimeout(() => {
+    this.after(0, () => {
       if (this.state.recording) this.sounds.playStartSound(cue.volume);
-    }, 0);
+    });
   }
 
   private dropStartCue(): void {
