@@ -1,7 +1,9 @@
 // What one drawing of a bare WebKitGTK page costs: runs bench/e2e/webview_frame_cost at a few
-// drawings a second (one 2×2-pixel box changing its opacity) and prints the CPU of the program and
-// its WebKit processes, in percent of one core, with the cost per drawing. The overlay's figures
-// while it records follow from this: every frame and every batch of events pays about as much.
+// drawings a second (one 2×2-pixel box changing its opacity), then at 10 a second with the other
+// changes it knows (two boxes at opposite corners, the whole window, the box under a blurred
+// backdrop), and prints the CPU of the program and its WebKit processes, in percent of one core,
+// with the cost per drawing. The overlay's figures while it records follow from this: every frame
+// and every batch of events pays about as much.
 //
 //   scripts/headless-session node bench/e2e/webview_frame_cost.mjs <build dir> [rounds=3]
 import { spawn } from "node:child_process";
@@ -10,10 +12,13 @@ import { cpuShare, median, processTree, sleep } from "./harness.mjs";
 
 const program = join(resolve(process.argv[2] ?? "build-release"), "bench/e2e/webview_frame_cost");
 const rounds = Number(process.argv[3] ?? 3);
-const rates = [0, 5, 15, 30];
+const cases = [
+  ...[0, 5, 15, 30].map((rate) => ({ rate, mode: "box" })),
+  ...["corners", "window", "backdrop"].map((mode) => ({ rate: 10, mode })),
+];
 
-async function measure(perSecond) {
-  const child = spawn(program, [String(perSecond)], { stdio: ["ignore", "ignore", "pipe"] });
+async function measure({ rate, mode }) {
+  const child = spawn(program, [String(rate), mode], { stdio: ["ignore", "ignore", "pipe"] });
   await new Promise((loaded) =>
     child.stderr.on("data", (chunk) => String(chunk).includes("page-loaded") && loaded()),
   );
@@ -24,11 +29,13 @@ async function measure(perSecond) {
   return total;
 }
 
-const figures = Object.fromEntries(rates.map((rate) => [rate, []]));
+const figures = cases.map(() => []);
 for (let round = 0; round < rounds; round++)
-  for (const rate of rates) figures[rate].push(await measure(rate));
-for (const rate of rates) {
-  const cpu = median(figures[rate]);
+  for (const [index, drawing] of cases.entries()) figures[index].push(await measure(drawing));
+for (const [index, { rate, mode }] of cases.entries()) {
+  const cpu = median(figures[index]);
   const perDrawing = rate > 0 ? `, ${((cpu * 10) / rate).toFixed(1)} ms of CPU per drawing` : "";
-  console.log(`${String(rate).padStart(2)} drawings a second: ${cpu.toFixed(1)} %${perDrawing}`);
+  console.log(
+    `${mode.padEnd(8)} ${String(rate).padStart(2)} drawings a second: ${cpu.toFixed(1)} %${perDrawing}`,
+  );
 }

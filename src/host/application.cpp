@@ -18,6 +18,7 @@
 #include "host/navigation_policy.h"
 #include "host/page_events.h"
 #include "host/scheme_handler.h"
+#include "host/web_engine_tuning.h"
 #include "host/window_operations.h"
 #include "platform/linux/gtk_native_window.h"
 
@@ -266,6 +267,7 @@ std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuil
   // Global keys, pasting and the overlay are X11 facilities: in a Wayland session the program
   // runs through XWayland.
   gdk_set_allowed_backends("x11");
+  tune_web_engine();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open display"));
   if (!parts_->catalog) parts_->catalog = std::make_unique<core::CommandCatalog>();
   if (!AssetCatalog().find(core::kMainWindow.page))

@@ -27,7 +27,7 @@ namespace sonorix::host {
 // grew by about 10 MiB a minute while the level meter ran, until a collection caught up.
 class PageEvents final : public core::EventSink {
  public:
-  static constexpr std::chrono::milliseconds kLevelBatch{100};
+  static constexpr std::chrono::milliseconds kLevelBatch{125};
 
   void attach(WebKitWebView* view);  // main thread
   void emit(std::string_view name, const Json& payload) override;

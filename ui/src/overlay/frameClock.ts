@@ -10,7 +10,7 @@
  * which saves the page a wake-up per frame and shows each reading as soon as it comes. The timer
  * takes over again when the readings stop.
  */
-export const FRAME_MS = 100;
+export const FRAME_MS = 125;
 /** How long the timer waits behind a frame drawn for a reading: longer than between batches. */
 const DRIVEN_FRAME_WAIT_MS = FRAME_MS * 1.5;
 /** A batch this soon after the last frame waits for the next one. */

@@ -5,7 +5,7 @@ import type { LevelSignal } from "./levelSignal";
 
 const REST_HEIGHT = 0.08;
 const REST_OPACITY = 0.3;
-/** Share of the way to the new height covered per frame: there in about 100 ms. */
+/** Share of the way to the new height covered per frame: there in about one frame. */
 const EASE_PER_FRAME = 0.8;
 const SETTLED = 0.002;
 
