@@ -7,7 +7,7 @@ namespace sonorix::platform::linux_pulse {
 namespace {
 
 // The first buffer comes after 20 ms, so the first words are held at once. Once it has come the
-// stream asks for 50 ms buffers: 20 a second are plenty for a meter drawn 10 times a second, and
+// stream asks for 50 ms buffers: 20 a second are plenty for a meter drawn 8 times a second, and
 // each buffer wakes the sound server's thread, the capture thread and the recorder.
 constexpr pa_usec_t kFirstFragmentUsec = 20'000;
 constexpr pa_usec_t kFragmentUsec = 50'000;

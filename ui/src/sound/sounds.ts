@@ -16,7 +16,10 @@ async function fetchFile(url: string): Promise<ArrayBuffer> {
 
 let players: { start: SoundPlayer; stop: SoundPlayer } | null = null;
 
-/** Creates the two players (each decodes its file at its first play); called once when the interface loads. */
+/**
+ * Creates the two players (each decodes its file at its first play); called once when the
+ * interface loads.
+ */
 export function initSounds(): void {
   if (players || typeof AudioContext === "undefined") return;
   const output = new SoundOutput(() => new AudioContext({ latencyHint: "interactive" }));
