@@ -51,15 +51,20 @@ namespace {
 
 class App final : public Application, public RunnableApplication {
  public:
-  explicit App(std::unique_ptr<ApplicationBuilder::Parts> parts, WebKitWebContext* context)
-      : parts_(std::move(parts)), context_(context) {
+  App(std::unique_ptr<ApplicationBuilder::Parts> parts, WebKitWebContext* context,
+      AppScheme& scheme)
+      : parts_(std::move(parts)), context_(context), scheme_(scheme) {
     context_view_.events = &events_;
     context_view_.state = &parts_->state;
     dispatcher_.emplace(*parts_->catalog, context_view_, tasks_);
     add_facilities();
   }
 
-  ~App() override { g_object_unref(context_); }
+  ~App() override {
+    scheme_.route_bridge({});
+    bridge_.reset();
+    g_object_unref(context_);
+  }
 
   core::EventSink& events() override { return events_; }
   platform::NativeWindow* main_window() override { return native_window_.get(); }
@@ -109,12 +114,11 @@ class App final : public Application, public RunnableApplication {
     g_signal_connect_swapped(window_.view, "close", G_CALLBACK(gtk_widget_destroy), window_.window);
     native_window_ = platform::make_gtk_native_window(window_.window);
     window_ops_.emplace(window_.window, native_window_.get());
-    events_.attach(window_.view);
     install_navigation_policy(window_.view, [this](const std::string& url) {
       parts_->opener->handle("open_url", Json{{"url", url}});
     });
-    bridge_.emplace(*dispatcher_, operations_, native_window_.get());
-    bridge_->attach(window_.content, window_.view);
+    bridge_.emplace(*dispatcher_, operations_, events_, native_window_.get(), window_.view);
+    scheme_.route_bridge([this](WebKitURISchemeRequest* request) { bridge_->handle(request); });
     if (parts_->automation) {
       attach_automation();
       report_startup_milestones();
@@ -206,6 +210,7 @@ class App final : public Application, public RunnableApplication {
 
   std::unique_ptr<ApplicationBuilder::Parts> parts_;
   WebKitWebContext* context_;
+  AppScheme& scheme_;
   PageEvents events_;
   core::TaskPool tasks_{kTaskWorkers};
   core::CommandContext context_view_;
@@ -275,8 +280,9 @@ std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuil
   WebKitWebContext* context = webkit_web_context_new();
   if (parts_->automation) webkit_web_context_set_automation_allowed(context, TRUE);
   static AssetCatalog assets;  // served for the life of the process
-  register_app_scheme(context, assets);
-  return std::make_unique<App>(std::move(parts_), context);
+  static AppScheme scheme(assets);
+  scheme.register_on(context);
+  return std::make_unique<App>(std::move(parts_), context, scheme);
 }
 
 }  // namespace sonorix::host

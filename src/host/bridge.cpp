@@ -1,102 +1,126 @@
 #include "host/bridge.h"
 
+#include <libsoup/soup.h>
+
 #include <memory>
+#include <string>
 
 #include "core/app_config.h"
 #include "host/main_thread.h"
 #include "host/page_reply.h"
+#include "host/scheme_handler.h"
 
 namespace sonorix::host {
 namespace {
 
-constexpr const char* kHandlerName = "sonorix";
+constexpr std::string_view kCallPrefix = "/call/";
+constexpr std::string_view kEventsPath = "/events";
+constexpr const char* kBytesType = "application/octet-stream";
 
-std::string property_text(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
+std::string request_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   std::string text;
-  if (jsc_value_is_string(value)) {
-    char* raw = jsc_value_to_string(value);
-    text = raw;
-    g_free(raw);
-  }
-  g_object_unref(value);
+  if (body == nullptr) return text;
+  char chunk[16384];
+  gssize read = 0;
+  while ((read = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+    text.append(chunk, static_cast<std::size_t>(read));
+  g_object_unref(body);
   return text;
 }
 
-// A message carries either `args`, a JSON object, or `bytes`, a raw byte body (which the core's
-// commands never accept in place of their arguments).
-core::CommandPayload read_payload(JSCValue* message) {
-  if (jsc_value_object_has_property(message, "bytes")) return core::BytesPayload{};
-  JSCValue* args = jsc_value_object_get_property(message, "args");
-  core::CommandPayload payload = Json::object();
-  if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
-    char* json = jsc_value_to_json(args, 0);
-    payload = json ? Json::parse(json, nullptr, false) : Json::object();
-    g_free(json);
-  }
-  g_object_unref(args);
-  return payload;
+bool sends_bytes(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  return type != nullptr && g_ascii_strcasecmp(type, kBytesType) == 0;
+}
+
+core::CommandPayload read_payload(WebKitURISchemeRequest* request) {
+  if (sends_bytes(request)) return core::BytesPayload{};
+  const std::string body = request_body(request);
+  if (body.empty()) return Json::object();
+  Json args = Json::parse(body, nullptr, false);
+  return args.is_null() ? Json::object() : args;
+}
+
+std::string command_name(std::string_view escaped) {
+  char* name = g_uri_unescape_string(std::string(escaped).c_str(), nullptr);
+  std::string text = name ? name : "";
+  g_free(name);
+  return text;
 }
 
 }  // namespace
 
-void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
-  view_ = view;
+Bridge::Bridge(core::Dispatcher& dispatcher, HostOperations& operations, PageEvents& events,
+               platform::NativeWindow* window, WebKitWebView* view)
+    : dispatcher_(dispatcher),
+      operations_(operations),
+      events_(events),
+      window_(window),
+      view_(view) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
-  g_signal_connect(manager, "script-message-with-reply-received::sonorix", G_CALLBACK(on_message),
-                   this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
-                                                                         nullptr);
 }
 
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
-                            WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<Bridge*>(self)->handle(message, reply);
-  return TRUE;
+Bridge::~Bridge() {
+  if (view_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  events_.close_stream();
 }
 
 // Navigation away from the application's origin is refused in every frame, so the page that
-// the view shows is the only sender; its address is checked once more here.
-bool Bridge::from_own_page() const {
-  if (view_ == nullptr) return false;
+// the view shows is the only sender; the view and its address are checked once more here.
+bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {
+  if (view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != view_) return false;
   const char* uri = webkit_web_view_get_uri(view_);
   const std::string origin = std::string(core::kAppOrigin) + "/";
   return uri != nullptr && std::string_view(uri).starts_with(origin);
 }
 
-void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
-  PageReply reply(webkit_reply);
-  if (!from_own_page()) {
-    reply.answer_now(message,
-                     core::command_error("Not allowed: the page is not the application's own"));
+void Bridge::handle(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::string_view route = std::string_view(path).substr(kBridgePath.size());
+  const std::string_view method = webkit_uri_scheme_request_get_http_method(request);
+
+  if (route == kEventsPath && method == "GET") {
+    if (from_own_page(request)) {
+      events_.open_stream(request);
+    } else {
+      finish_not_found(request, path);
+    }
     return;
   }
-  if (!jsc_value_is_object(message)) {
-    reply.answer_now(message, core::command_error("Malformed message"));
+  if (!route.starts_with(kCallPrefix) || method != "POST") {
+    finish_not_found(request, path);
     return;
   }
-  const std::string command = property_text(message, "cmd");
-  core::CommandPayload payload = read_payload(message);
+  call(command_name(route.substr(kCallPrefix.size())), request);
+}
+
+void Bridge::call(std::string_view command, WebKitURISchemeRequest* request) {
+  auto reply = std::make_shared<PageReply>(request);
+  if (!from_own_page(request)) {
+    reply->answer(core::command_error("Not allowed: the page is not the application's own"));
+    return;
+  }
+  core::CommandPayload payload = read_payload(request);
   if (const Json* json = std::get_if<Json>(&payload); json && json->is_discarded()) {
-    reply.answer_now(message, core::command_error("Malformed arguments for " + command));
+    reply->answer(core::command_error("Malformed arguments for " + std::string(command)));
     return;
   }
 
   if (auto operation = parse_host_operation(command)) {
     const Json* args = std::get_if<Json>(&payload);
-    reply.answer_now(message, operations_.call(*operation, args ? *args : Json::object()));
+    reply->answer(operations_.call(*operation, args ? *args : Json::object()));
     return;
   }
 
   // Commands answer after this handler has returned, on the main thread, in the order their
   // results were posted.
-  auto later = std::make_shared<PageReply>(webkit_reply);
-  dispatcher_.dispatch({command, std::move(payload)}, window_,
-                       [this, later](core::CommandResult result) {
-                         post_to_main_thread([this, later, result = std::move(result)] {
-                           PageReply::answer_later(later, view_, result);
-                         });
-                       });
+  dispatcher_.dispatch(
+      {std::string(command), std::move(payload)}, window_, [reply](core::CommandResult result) {
+        post_to_main_thread([reply, result = std::move(result)] { reply->answer(result); });
+      });
 }
 
 }  // namespace sonorix::host

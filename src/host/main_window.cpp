@@ -88,7 +88,7 @@ std::expected<MainWindow, std::string> create_main_window(const core::WindowDefi
   } else {
     gtk_widget_show(GTK_WIDGET(view));
   }
-  return MainWindow{gtk_window, view, webkit_web_view_get_user_content_manager(view)};
+  return MainWindow{gtk_window, view};
 }
 
 }  // namespace sonorix::host

@@ -13,7 +13,6 @@ namespace sonorix::host {
 struct MainWindow {
   GtkWindow* window;
   WebKitWebView* view;
-  WebKitUserContentManager* content;
 };
 
 struct MainWindowOptions {

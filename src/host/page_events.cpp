@@ -10,40 +10,21 @@
 namespace sonorix::host {
 namespace {
 
-// One body for every batch; `events` is a JSON array of [name, payload] pairs.
-constexpr const char* kDispatchBody =
-    "const dispatch = window.__sonorixDispatchEvent;"
-    "if (dispatch) for (const [name, payload] of JSON.parse(events)) dispatch(name, payload);";
-
 bool is_level_reading(std::string_view name) {
   return name == core::events::kAudioLevel || name == core::events::kMicTestLevel;
 }
 
-void run_batch(WebKitWebView* view, const std::string& events) {
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "events", "s", events.c_str());
-  webkit_web_view_call_async_javascript_function(view, kDispatchBody, -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
-std::string to_script_json(const Json& value) {
+std::string to_page_json(const Json& value) {
   return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
-
-void PageEvents::attach(WebKitWebView* view) {
-  view_ = view;
-  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view_));
 }
 
 void PageEvents::emit(std::string_view name, const Json& payload) {
   // Appended piece by piece: g++ 12 -O3 reports a false overlap for chained `+` of strings.
-  std::string event = to_script_json(Json(std::string(name)));
+  std::string event = to_page_json(Json(std::string(name)));
   event += ',';
-  event += to_script_json(payload);
+  event += to_page_json(payload);
   std::lock_guard lock(mutex_);
   if (!pending_.empty()) pending_ += ',';
   pending_ += '[';
@@ -85,8 +66,8 @@ void PageEvents::flush() {
       last_level_flush_ = std::chrono::steady_clock::now();
     }
   }
-  if (events.empty() || view_ == nullptr) return;
-  run_batch(view_, "[" + events + "]");
+  if (events.empty() || !stream_.is_open()) return;
+  stream_.write("[" + events + "]\n");
 }
 
 }  // namespace sonorix::host

@@ -1,5 +1,7 @@
 #include "host/page_reply.h"
 
+#include <libsoup/soup.h>
+
 #include <string>
 
 #include "host/main_thread.h"
@@ -8,66 +10,56 @@
 namespace sonorix::host {
 namespace {
 
-// Any script that yields a plain value: its result arrives in WebKit's current shared context.
-constexpr const char* kContextProbe = "0";
-
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
-struct PendingAnswer {
-  std::shared_ptr<PageReply> reply;
-  core::CommandResult result;
-};
+void finish(WebKitURISchemeRequest* request, int status, const char* content_type,
+            std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
+      owned);
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void release(WebKitURISchemeRequest* request, bool answered) {
+  if (!answered) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "No answer");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+  g_object_unref(request);
+}
 
 }  // namespace
 
-PageReply::PageReply(WebKitScriptMessageReply* reply)
-    : reply_(webkit_script_message_reply_ref(reply)) {}
+PageReply::PageReply(WebKitURISchemeRequest* request)
+    : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))) {}
 
 PageReply::~PageReply() {
-  // Releasing the last reference of an unanswered reply makes WebKit answer it, which it must
-  // do on the main thread.
   if (on_main_thread()) {
-    webkit_script_message_reply_unref(reply_);
+    release(request_, answered_);
     return;
   }
-  post_to_main_thread([reply = reply_] { webkit_script_message_reply_unref(reply); });
+  post_to_main_thread([request = request_, answered = answered_] { release(request, answered); });
 }
 
-void PageReply::answer_now(JSCValue* message_value, const core::CommandResult& result) {
-  answer_in(jsc_value_get_context(message_value), result);
-}
-
-void PageReply::answer_in(JSCContext* context, const core::CommandResult& result) {
-  if (!result) {
-    webkit_script_message_reply_return_error_message(reply_, result.error().c_str());
-    return;
+void PageReply::answer(const core::CommandResult& result) {
+  if (answered_) return;
+  answered_ = true;
+  if (result) {
+    finish(request_, SOUP_STATUS_OK, "application/json", to_page_json(*result));
+  } else {
+    finish(request_, SOUP_STATUS_INTERNAL_SERVER_ERROR, "text/plain; charset=utf-8",
+           result.error());
   }
-  const std::string json = to_script_json(*result);
-  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
-  webkit_script_message_reply_return_value(reply_, value);
-  g_object_unref(value);
-}
-
-void PageReply::answer_later(std::shared_ptr<PageReply> reply, WebKitWebView* view,
-                             core::CommandResult result) {
-  if (view == nullptr) return;  // the window is gone; WebKit answers the released reply itself
-  auto* pending = new PendingAnswer{std::move(reply), std::move(result)};
-  webkit_web_view_evaluate_javascript(
-      view, kContextProbe, -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* async_result, gpointer data) {
-        std::unique_ptr<PendingAnswer> answer(static_cast<PendingAnswer*>(data));
-        GError* error = nullptr;
-        JSCValue* probe = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
-                                                                     async_result, &error);
-        if (probe == nullptr) {
-          // The page that asked is gone (reloaded or closed): nobody waits for this answer.
-          g_clear_error(&error);
-          return;
-        }
-        answer->reply->answer_in(jsc_value_get_context(probe), answer->result);
-        g_object_unref(probe);
-      },
-      pending);
 }
 
 }  // namespace sonorix::host

@@ -5,22 +5,25 @@
 #include <string>
 
 #include "core/app_config.h"
+#include "host/bridge.h"
 
 namespace sonorix::host {
-namespace {
-
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* assets = static_cast<const AssetCatalog*>(user_data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
+namespace {
+
+bool on_bridge_path(std::string_view path) {
+  return path.starts_with(Bridge::kBridgePath) &&
+         path.substr(Bridge::kBridgePath.size()).starts_with('/');
+}
+
+void serve_asset(WebKitURISchemeRequest* request, const AssetCatalog& assets) {
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const std::string origin = std::string(core::kAppOrigin) + "/";
-  auto asset = std::string_view(uri).starts_with(origin) ? assets->find(path) : std::nullopt;
+  auto asset = assets.find(path);
   if (!asset) {
     finish_not_found(request, path);
     return;
@@ -46,9 +49,19 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const AssetCatalog& assets) {
-  webkit_web_context_register_uri_scheme(context, core::kAppScheme, serve,
-                                         const_cast<AssetCatalog*>(&assets), nullptr);
+void AppScheme::serve(WebKitURISchemeRequest* request, gpointer self) {
+  const auto& scheme = *static_cast<const AppScheme*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const std::string origin = std::string(core::kAppOrigin) + "/";
+  if (!std::string_view(uri).starts_with(origin)) return finish_not_found(request, path);
+  if (!on_bridge_path(path)) return serve_asset(request, scheme.assets_);
+  if (!scheme.bridge_) return finish_not_found(request, path);
+  scheme.bridge_(request);
+}
+
+void AppScheme::register_on(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, core::kAppScheme, serve, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, core::kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, core::kAppScheme);

@@ -2,12 +2,33 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "host/asset_catalog.h"
 
 namespace sonorix::host {
 
-// Serves the embedded interface files on the application's own scheme and origin, and marks
-// the scheme secure and CORS-enabled so module scripts load.
-void register_app_scheme(WebKitWebContext* context, const AssetCatalog& assets);
+// The application's own scheme and origin: serves the embedded interface files, and hands the
+// requests under the bridge's path to the bridge once one is routed. The scheme is marked secure
+// and CORS-enabled so module scripts load.
+class AppScheme {
+ public:
+  using BridgeHandler = std::function<void(WebKitURISchemeRequest*)>;
+
+  explicit AppScheme(const AssetCatalog& assets) : assets_(assets) {}
+
+  void register_on(WebKitWebContext* context);
+  // Requests under the bridge's path go to `handler`; an empty handler refuses them.
+  void route_bridge(BridgeHandler handler) { bridge_ = std::move(handler); }
+
+ private:
+  static void serve(WebKitURISchemeRequest* request, gpointer self);
+
+  const AssetCatalog& assets_;
+  BridgeHandler bridge_;
+};
+
+// Fails `request` as not found.
+void finish_not_found(WebKitURISchemeRequest* request, const char* path);
 
 }  // namespace sonorix::host

@@ -16,7 +16,7 @@ test("the page loads from the embedded files on the app origin", async () => {
     href: location.href,
     scripts: [...document.scripts].map((s) => s.src),
     secure: window.isSecureContext,
-    bundleRan: typeof window.__sonorixDispatchEvent === 'function',
+    bundleRan: typeof window.__SONORIX__?.invoke === 'function',
   }`);
   assert.equal(page.href, "sonorix://localhost/index.html");
   assert.ok(page.scripts.some((src) => /^sonorix:\/\/localhost\/assets\/.+\.js$/.test(src)));
@@ -121,6 +121,34 @@ test("window sizes are physical pixels and non-granted changes are not made", as
   }
   assert.deepEqual(seen, [{ ok: { width: 640, height: 480 } }, [640, 480]]);
   await app.invoke("plugin:window|set_size", original);
+});
+
+test("the bridge runs only POSTed calls, refuses malformed bodies, and streams events again after a reload", async () => {
+  const raw = await app.driver.executeAsyncScript(`const done = arguments[0];
+    const answer = (r) => r.text().then((t) => r.status + " " + t);
+    const failed = () => "failed";
+    Promise.all([
+      fetch("/__bridge/call/greet").then(answer, failed),
+      fetch("/__bridge/call/greet", { method: "POST", body: '{"name":' }).then(answer, failed),
+      fetch("/__bridge/call/greet", { method: "POST", body: '{"name":"Ada"}' }).then(answer, failed),
+      fetch("/__bridge/somewhere", { method: "POST" }).then(answer, failed),
+      fetch("/__bridge/events", { method: "POST" }).then(answer, failed),
+    ]).then(done);`);
+  assert.deepEqual(raw, [
+    "failed",
+    "500 Malformed arguments for greet",
+    `200 "Hello, Ada! You've been greeted from C++!"`,
+    "failed",
+    "failed",
+  ]);
+
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
+  await app.listen("bridge-probe");
+  for (const payload of [1, "two", { three: [3] }])
+    await app.invoke("plugin:event|emit", { event: "bridge-probe", payload });
+  await app.waitFor(`return (window.__received['bridge-probe'] || []).length >= 3`);
+  assert.deepEqual(await app.received("bridge-probe"), [1, "two", { three: [3] }]);
 });
 
 test("events emitted off the main thread reach a listener in order", async () => {

@@ -114,7 +114,7 @@ test(`${CYCLES} dictation cycles of bridge round trips keep every reply and the 
   });
 });
 
-test("a task's reply after a quiet spell longer than WebKit keeps its script context", async () => {
+test("a task's reply arrives after a quiet spell, and one whose page has reloaded is dropped", async () => {
   provider.polishPieces = ["Slow ", "answer"];
   provider.pieceDelayMs = 6500; // no other bridge traffic for about 13 s
   try {
@@ -127,6 +127,24 @@ test("a task's reply after a quiet spell longer than WebKit keeps its script con
       intensity: 50,
     });
     assert.deepEqual(polished, { ok: "Slow answer" });
+    assert.deepEqual(await app.invoke("greet", { name: "Ada" }), {
+      ok: "Hello, Ada! You've been greeted from C++!",
+    });
+
+    provider.pieceDelayMs = 1000;
+    const asked = provider.polishRequests.length;
+    await app.driver.executeScript(`window.__SONORIX__.invoke("polish_text", arguments[0]);`, {
+      text: "unheard answer",
+      apiKey: FAKE_KEY,
+      language: null,
+      provider: "custom",
+      preset: null,
+      intensity: 50,
+    });
+    while (provider.polishRequests.length === asked) await new Promise((r) => setTimeout(r, 20));
+    await app.driver.navigate().refresh();
+    await app.waitFor('return !!(window.__SONORIX__ && document.readyState === "complete")');
+    await new Promise((resolve) => setTimeout(resolve, 3000)); // the reply meets no page
     assert.deepEqual(await app.invoke("greet", { name: "Ada" }), {
       ok: "Hello, Ada! You've been greeted from C++!",
     });

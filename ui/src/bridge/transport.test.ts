@@ -9,21 +9,23 @@ describe("bridge transport", () => {
     expect(bridge.calls).toEqual([{ cmd: "greet", args: { name: "Ada" } }]);
   });
 
-  it("sends a byte body as {cmd, bytes}, never as arguments", async () => {
-    const posted: unknown[] = [];
-    window.webkit = {
-      messageHandlers: {
-        sonorix: { postMessage: (message) => (posted.push(message), Promise.resolve(null)) },
-      },
-    };
+  it("sends a byte body as raw bytes, never as arguments", async () => {
+    const bridge = new FakeBridge();
     await invoke("greet", new Uint8Array([1, 2, 255]));
     await invoke("greet", new Uint8Array([0, 7, 9]).subarray(1).buffer);
     await invoke("greet", new Uint8Array([5, 6, 7]).subarray(1));
-    expect(posted).toEqual([
+    expect(bridge.byteBodies).toEqual([
       { cmd: "greet", bytes: [1, 2, 255] },
       { cmd: "greet", bytes: [0, 7, 9] },
       { cmd: "greet", bytes: [6, 7] },
     ]);
+    expect(bridge.argsOf("greet")).toEqual([{}, {}, {}]);
+  });
+
+  it("names host operations safely in the request path", async () => {
+    const bridge = new FakeBridge().on("plugin:store|get", () => 42);
+    await expect(invoke("plugin:store|get", { key: "a/b?c" })).resolves.toBe(42);
+    expect(bridge.calls).toEqual([{ cmd: "plugin:store|get", args: { key: "a/b?c" } }]);
   });
 
   it("rejects with the error text itself, not an Error", async () => {
@@ -33,9 +35,11 @@ describe("bridge transport", () => {
     await expect(invoke("start_recordings")).rejects.toBe("Command start_recordings not found");
   });
 
-  it("rejects with a text when the page runs outside the app", async () => {
-    window.webkit = undefined;
-    await expect(invoke("greet", { name: "x" })).rejects.toBeTypeOf("string");
+  it("rejects with a text when the core cannot be reached", async () => {
+    window.fetch = () => Promise.reject(new TypeError("Load failed"));
+    await expect(invoke("greet", { name: "x" })).rejects.toBe(
+      "The Sonorix bridge is not available: Load failed",
+    );
   });
 
   it("delivers events as {event, id, payload} until unlistened; unheard events are dropped", async () => {

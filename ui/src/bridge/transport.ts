@@ -1,6 +1,6 @@
-// The page's side of the bridge to the core. Commands and host operations go out through the
-// web view's script message handler "sonorix" (one reply each); events come in through
-// window.__sonorixDispatchEvent, which the core calls on the main thread.
+// The page's side of the bridge to the core. Each command or host operation is one request to
+// the app's own origin (one answer each); events come in on one long response, the event stream,
+// one line per batch: a JSON array of [name, payload] pairs.
 
 export type UnlistenFn = () => void;
 
@@ -12,17 +12,15 @@ export interface EventRecord<T> {
 
 export type EventHandler<T> = (record: EventRecord<T>) => void;
 
-/** What goes to the core: JSON arguments, or a raw byte body. */
-type Message = { cmd: string; args: object } | { cmd: string; bytes: number[] };
-
-interface MessageHandler {
-  postMessage(message: Message): Promise<unknown>;
-}
+/** Where the core answers the page, on the app's own origin. */
+export const BRIDGE_PATH = "/__bridge";
+/** The content type of a raw byte body (never accepted in place of a command's arguments). */
+export const BYTES_TYPE = "application/octet-stream";
+const UNAVAILABLE = "The Sonorix bridge is not available";
+const RECONNECT_MS = 1000;
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { sonorix?: MessageHandler } };
-    __sonorixDispatchEvent?: (name: string, payload: unknown) => void;
     __SONORIX_AUTOMATION__?: boolean;
     __SONORIX__?: { invoke: typeof invoke; listen: typeof listen; state?: () => unknown };
   }
@@ -34,13 +32,20 @@ function errorText(reason: unknown): string {
   return String(reason);
 }
 
-function toMessage(cmd: string, args: object | ArrayBuffer | ArrayBufferView): Message {
-  if (args instanceof ArrayBuffer) return { cmd, bytes: Array.from(new Uint8Array(args)) };
-  if (ArrayBuffer.isView(args)) {
-    const view = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    return { cmd, bytes: Array.from(view) };
+function toRequest(args: object | ArrayBuffer | ArrayBufferView): RequestInit {
+  if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+    // A copy: a view's own bytes only, in a buffer of their own.
+    const bytes =
+      args instanceof ArrayBuffer
+        ? new Uint8Array(args.slice(0))
+        : new Uint8Array(args.buffer, args.byteOffset, args.byteLength).slice();
+    return { method: "POST", headers: { "Content-Type": BYTES_TYPE }, body: bytes };
   }
-  return { cmd, args };
+  return {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(args),
+  };
 }
 
 /**
@@ -51,13 +56,16 @@ export async function invoke<T = unknown>(
   cmd: string,
   args: object | ArrayBuffer | ArrayBufferView = {},
 ): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.sonorix;
-  if (!handler) throw "The Sonorix bridge is not available";
+  let response: Response;
+  let text: string;
   try {
-    return (await handler.postMessage(toMessage(cmd, args))) as T;
+    response = await fetch(`${BRIDGE_PATH}/call/${encodeURIComponent(cmd)}`, toRequest(args));
+    text = await response.text();
   } catch (reason) {
-    throw errorText(reason);
+    throw `${UNAVAILABLE}: ${errorText(reason)}`;
   }
+  if (!response.ok) throw text;
+  return (text === "" ? null : JSON.parse(text)) as T;
 }
 
 const listeners = new Map<string, Map<number, EventHandler<unknown>>>();
@@ -79,7 +87,8 @@ export function listen<T = unknown>(event: string, handler: EventHandler<T>): Pr
   });
 }
 
-function dispatchEvent(name: string, payload: unknown): void {
+/** Hands one event from the core to its listeners (exported for the tests' stand-in core). */
+export function deliverEvent(name: string, payload: unknown): void {
   const byId = listeners.get(name);
   if (!byId) return; // nobody listens: the event is dropped
   for (const [id, handler] of [...byId]) {
@@ -91,7 +100,41 @@ function dispatchEvent(name: string, payload: unknown): void {
   }
 }
 
-window.__sonorixDispatchEvent = dispatchEvent;
+function deliverLine(line: string): void {
+  if (line === "") return;
+  try {
+    for (const [name, payload] of JSON.parse(line) as [string, unknown][]) {
+      deliverEvent(name, payload);
+    }
+  } catch (error) {
+    console.error("Unreadable events from the core:", error);
+  }
+}
+
+/** Reads the event stream for as long as the page lives, opening it again if it ends. */
+async function readEvents(): Promise<void> {
+  for (;;) {
+    try {
+      const response = await fetch(`${BRIDGE_PATH}/events`);
+      if (!response.ok || !response.body) throw new Error(`status ${response.status}`);
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      let partial = "";
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        const lines = (partial + decoder.decode(value, { stream: true })).split("\n");
+        partial = lines.pop() ?? "";
+        for (const line of lines) deliverLine(line);
+      }
+    } catch (error) {
+      console.error("The event stream failed:", error);
+    }
+    await new Promise((resolve) => setTimeout(resolve, RECONNECT_MS));
+  }
+}
+
+if (window.location.protocol === "sonorix:") void readEvents();
 
 if (window.__SONORIX_AUTOMATION__ === true) {
   window.__SONORIX__ = { invoke, listen };

@@ -1,4 +1,4 @@
-import "../bridge/transport";
+import { BRIDGE_PATH, BYTES_TYPE, deliverEvent } from "../bridge/transport";
 
 type Json = unknown;
 type Handler = (args: Record<string, unknown>) => Json | Promise<Json>;
@@ -11,7 +11,8 @@ export interface Call {
 const clone = <T>(value: T): T => structuredClone(value);
 
 /**
- * Stands in for the web view's "sonorix" message handler: records every call, answers core
+ * Stands in for the core's side of the bridge (the page's requests to its own origin): records
+ * every call, answers core
  * commands from per-command handlers (a handler that throws makes the call fail with that
  * text, as the host does), and keeps store files the way the host does: one in-memory copy
  * per file shared by every caller, written to `disk` by "save".
@@ -22,12 +23,11 @@ export class FakeBridge {
   readonly memory = new Map<string, Record<string, Json>>();
   private readonly handlers = new Map<string, Handler>();
 
+  /** Raw byte bodies sent in place of arguments, by command. */
+  readonly byteBodies: { cmd: string; bytes: number[] }[] = [];
+
   constructor() {
-    window.webkit = {
-      messageHandlers: {
-        sonorix: { postMessage: (m) => this.receive("args" in m ? m : { cmd: m.cmd, args: {} }) },
-      },
-    };
+    window.fetch = (input, init) => this.answer(String(input), init);
   }
 
   /** Answers `cmd` with `handler` (its return value, or its thrown text as the error). */
@@ -36,9 +36,9 @@ export class FakeBridge {
     return this;
   }
 
-  /** Delivers an event the way the core does. */
+  /** Delivers an event the way the core's event stream does. */
   emit(name: string, payload: Json = null): void {
-    window.__sonorixDispatchEvent?.(name, payload);
+    deliverEvent(name, payload);
   }
 
   /** Names of the calls, host operations included unless filtered. */
@@ -57,6 +57,25 @@ export class FakeBridge {
 
   seed(path: string, content: Record<string, Json>): void {
     this.disk.set(path, clone(content));
+  }
+
+  private async answer(url: string, init: RequestInit = {}): Promise<Response> {
+    const prefix = `${BRIDGE_PATH}/call/`;
+    if (!url.startsWith(prefix) || init.method !== "POST")
+      return new Response(null, { status: 404 });
+    const cmd = decodeURIComponent(url.slice(prefix.length));
+    const headers = new Headers(init.headers);
+    let args: object = {};
+    if (headers.get("Content-Type") === BYTES_TYPE) {
+      this.byteBodies.push({ cmd, bytes: [...(init.body as Uint8Array)] });
+    } else {
+      args = JSON.parse(init.body as string) as object;
+    }
+    try {
+      return new Response(JSON.stringify(await this.receive({ cmd, args })), { status: 200 });
+    } catch (reason) {
+      return new Response((reason as Error).message, { status: 500 });
+    }
   }
 
   private async receive({ cmd, args }: { cmd: string; args: object }): Promise<Json> {
