@@ -110,14 +110,17 @@ await app.driver.navigate().refresh();
 await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
 // Keeps the bridge calls that have not been answered yet, to tell a lost reply from a lost key.
 await app.driver.executeScript(`
-  const handler = window.webkit.messageHandlers.sonorix;
-  const post = handler.postMessage.bind(handler);
+  const send = window.fetch.bind(window);
+  const callPath = "/__bridge/call/";
   window.__outstanding = new Map();
   let next = 0;
-  handler.postMessage = (message) => {
+  window.fetch = (input, init) => {
+    const url = String(input);
+    if (!url.startsWith(callPath)) return send(input, init);
     const id = next++;
-    window.__outstanding.set(id, message.cmd + " at " + new Date().toISOString());
-    return post(message).finally(() => window.__outstanding.delete(id));
+    const cmd = decodeURIComponent(url.slice(callPath.length));
+    window.__outstanding.set(id, cmd + " at " + new Date().toISOString());
+    return send(input, init).finally(() => window.__outstanding.delete(id));
   };
   window.__hotkeyEvents = 0;
   window.__SONORIX__.listen("hotkey-pressed", () => window.__hotkeyEvents++);`);
@@ -162,7 +165,7 @@ for (let i = 1; i <= dictations; i++) {
   // then no WebDriver call at all runs between dictations).
   const polish = process.env.SOAK_POLISH !== "off" && i % 2 === 1;
   if (process.env.SOAK_POLISH !== "off")
-    await app.driver.executeScript(`window.__sonorixDispatchEvent("toggle-polish", null)`);
+    await app.invoke("plugin:event|emit", { event: "toggle-polish", payload: null });
   fieldText = "";
   await press("ctrl+space");
   await sleep(150);

@@ -51,10 +51,18 @@ function setOpacity(glow: HTMLElement, opacity: string): void {
   for (const corner of glow.children) setStyle(corner as HTMLElement, "opacity", opacity);
 }
 
+/**
+ * Steps of the breath. Each change repaints all four corners, and so the whole window; in four
+ * steps the soft glow still breathes smoothly to the eye, and it changes on half of the 16 frames
+ * of a cycle instead of 12.
+ */
+const BREATH_STEPS = 4;
+
 /** easeInOut between 0.35 and 0.7 over 2 s, in steps a person does not see. */
 function drawBreath(glow: HTMLElement, elapsedMs: number): void {
   const phase = (1 - Math.cos((2 * Math.PI * elapsedMs) / 2000)) / 2;
-  setOpacity(glow, (0.35 + 0.35 * (Math.round(phase * 8) / 8)).toFixed(3));
+  const step = Math.round(phase * BREATH_STEPS) / BREATH_STEPS;
+  setOpacity(glow, (0.35 + 0.35 * step).toFixed(3));
 }
 
 const drawRest = (glow: HTMLElement) => setOpacity(glow, "0");
