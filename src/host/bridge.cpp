@@ -80,7 +80,8 @@ bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {
 void Bridge::handle(WebKitURISchemeRequest* request) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string_view route = std::string_view(path).substr(kBridgePath.size());
-  const std::string_view method = webkit_uri_scheme_request_get_http_method(request);
+  const char* given_method = webkit_uri_scheme_request_get_http_method(request);
+  const std::string_view method = given_method ? given_method : "";
 
   if (route == kEventsPath && method == "GET") {
     if (from_own_page(request)) {

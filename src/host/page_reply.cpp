@@ -6,28 +6,12 @@
 
 #include "host/main_thread.h"
 #include "host/page_events.h"
+#include "host/scheme_handler.h"
 
 namespace sonorix::host {
 namespace {
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
-
-void finish(WebKitURISchemeRequest* request, int status, const char* content_type,
-            std::string body) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
-      owned);
-  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
 
 void release(WebKitURISchemeRequest* request, bool answered) {
   if (!answered) {
@@ -55,10 +39,10 @@ void PageReply::answer(const core::CommandResult& result) {
   if (answered_) return;
   answered_ = true;
   if (result) {
-    finish(request_, SOUP_STATUS_OK, "application/json", to_page_json(*result));
+    finish_with_body(request_, SOUP_STATUS_OK, "application/json", to_page_json(*result));
   } else {
-    finish(request_, SOUP_STATUS_INTERNAL_SERVER_ERROR, "text/plain; charset=utf-8",
-           result.error());
+    finish_with_body(request_, SOUP_STATUS_INTERNAL_SERVER_ERROR, "text/plain; charset=utf-8",
+                     result.error());
   }
 }
 

@@ -8,10 +8,32 @@
 #include "host/bridge.h"
 
 namespace sonorix::host {
+
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+void finish_with_body(WebKitURISchemeRequest* request, guint status,
+                      const std::string& content_type, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  const auto size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer owner) { delete static_cast<std::string*>(owner); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // Also as a header, so that fetch() sees the type (a blob of "/icon.png" is an image/png).
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
 }
 
 namespace {
@@ -28,23 +50,7 @@ void serve_asset(WebKitURISchemeRequest* request, const AssetCatalog& assets) {
     finish_not_found(request, path);
     return;
   }
-  auto* body = new std::string(std::move(asset->body));
-  const auto size = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
-  // Also as a header, so that fetch() sees the type (a blob of "/icon.png" is an image/png).
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  finish_with_body(request, SOUP_STATUS_OK, asset->mime_type, std::move(asset->body));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <string>
 
 #include "host/asset_catalog.h"
 
@@ -30,5 +31,9 @@ class AppScheme {
 
 // Fails `request` as not found.
 void finish_not_found(WebKitURISchemeRequest* request, const char* path);
+
+// Answers `request` with `body`, its type named both to WebKit and as a header.
+void finish_with_body(WebKitURISchemeRequest* request, guint status,
+                      const std::string& content_type, std::string body);
 
 }  // namespace sonorix::host
