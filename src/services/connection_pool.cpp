@@ -26,7 +26,7 @@ CurlEasy ConnectionPool::acquire(const std::string& origin) {
       return easy;
     }
   }
-  return CurlEasy(curl_easy_init());
+  return CurlEasy(curl().easy_init());
 }
 
 void ConnectionPool::release(const std::string& origin, CurlEasy easy) {
@@ -84,15 +84,16 @@ void ConnectionPool::close_expired(std::stop_token stop) {
 }
 
 std::string origin_of(const std::string& url) {
-  CurlUrl parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return url;
+  CurlUrl parsed(curl().url());
+  if (!parsed || curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return url;
   std::string origin;
   for (auto [part, separator] :
        {std::pair{CURLUPART_SCHEME, "://"}, {CURLUPART_HOST, ":"}, {CURLUPART_PORT, ""}}) {
     char* value = nullptr;
-    if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
+    if (curl().url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
     origin.append(value).append(separator);
-    curl_free(value);
+    curl().free(value);
   }
   return origin;
 }

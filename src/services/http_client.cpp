@@ -5,20 +5,12 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <stdexcept>
 
 #include "services/connection_pool.h"
 #include "services/curl_handles.h"
 
 namespace sonorix::services {
 namespace {
-
-void initialise_curl_once() {
-  static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (status != CURLE_OK || info == nullptr || (info->features & CURL_VERSION_SSL) == 0)
-    throw std::runtime_error("Failed to build HTTP client");
-}
 
 // What the libcurl callbacks of one transfer share.
 struct Transfer {
@@ -31,9 +23,9 @@ struct Transfer {
   void deliver_head() {
     head_received = true;
     ResponseHead head;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
     const char* type = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+    if (curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
       head.content_type = type;
     if (handler.on_head) handler.on_head(head);
   }
@@ -44,7 +36,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::string_view line(data, size * count);
   if (line != "\r\n" && line != "\n") return size * count;
   long status = 0;
-  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return size * count;  // an interim reply such as 100 Continue
   try {
     transfer.deliver_head();
@@ -95,21 +87,21 @@ int seek_part(void* user, curl_off_t offset, int origin) {
 
 std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<FormPart>& form,
                                                 std::deque<PartSource>& sources) {
-  CurlMime mime(curl_mime_init(easy));
-  if (!mime) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  CurlMime mime(curl().mime_init(easy));
+  if (!mime) return std::unexpected(curl().easy_strerror(CURLE_OUT_OF_MEMORY));
   for (const FormPart& part : form) {
-    curl_mimepart* added = curl_mime_addpart(mime.get());
-    if (added == nullptr) return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    curl_mimepart* added = curl().mime_addpart(mime.get());
+    if (added == nullptr) return std::unexpected(curl().easy_strerror(CURLE_OUT_OF_MEMORY));
     PartSource& source = sources.emplace_back(PartSource{part.data, 0});
-    CURLcode code = curl_mime_name(added, part.name.c_str());
+    CURLcode code = curl().mime_name(added, part.name.c_str());
     if (code == CURLE_OK)
-      code = curl_mime_data_cb(added, static_cast<curl_off_t>(part.data.size()), read_part,
-                               seek_part, nullptr, &source);
+      code = curl().mime_data_cb(added, static_cast<curl_off_t>(part.data.size()), read_part,
+                                 seek_part, nullptr, &source);
     if (code == CURLE_OK && part.file_name)
-      code = curl_mime_filename(added, part.file_name->c_str());
+      code = curl().mime_filename(added, part.file_name->c_str());
     if (code == CURLE_OK && part.content_type)
-      code = curl_mime_type(added, part.content_type->c_str());
-    if (code != CURLE_OK) return std::unexpected(curl_easy_strerror(code));
+      code = curl().mime_type(added, part.content_type->c_str());
+    if (code != CURLE_OK) return std::unexpected(curl().easy_strerror(code));
   }
   return mime;
 }
@@ -117,7 +109,7 @@ std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<Fo
 CurlSlist build_headers(const HttpRequest& request) {
   curl_slist* list = nullptr;
   const auto add = [&list](const std::string& line) {
-    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    if (curl_slist* grown = curl().slist_append(list, line.c_str())) list = grown;
   };
   add("Authorization: " + request.authorization);
   add("Expect:");  // send the body at once instead of waiting for "100 Continue"
@@ -128,13 +120,13 @@ CurlSlist build_headers(const HttpRequest& request) {
 
 std::string describe(CURLcode code, const char* detail) {
   return (detail != nullptr && *detail != '\0') ? std::string(detail)
-                                                : std::string(curl_easy_strerror(code));
+                                                : std::string(curl().easy_strerror(code));
 }
 
 }  // namespace
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings_(settings) {
-  initialise_curl_once();
+  curl();  // loads libcurl, or throws
   pool_ = std::make_unique<ConnectionPool>(settings_.max_idle_per_host, settings_.idle_lifetime);
 }
 
@@ -156,21 +148,21 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
   if (!easy) {
     return std::unexpected(
         HttpFailure{HttpFailureStage::BeforeResponse,
-                    std::string("network error: ") + curl_easy_strerror(CURLE_FAILED_INIT)});
+                    std::string("network error: ") + curl().easy_strerror(CURLE_FAILED_INIT)});
   }
   CURL* handle = easy.get();
-  curl_easy_reset(handle);
+  curl().easy_reset(handle);
 
   if (!request.form.empty()) {
     auto form = build_form(handle, request.form, sources);
     if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
     mime = std::move(*form);
-    curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
+    curl().easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
   } else {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    curl().easy_setopt(handle, CURLOPT_POST, 1L);
+    curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
+    curl().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
   }
 
   Transfer transfer{.easy = handle,
@@ -179,29 +171,29 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                     .stopped_by_reader = false,
                     .error = nullptr};
   char detail[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
-  curl_easy_setopt(
+  curl().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
+  curl().easy_setopt(
       handle, CURLOPT_MAXAGE_CONN,
       static_cast<long>(std::chrono::ceil<std::chrono::seconds>(settings_.idle_lifetime).count()));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(settings_.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(settings_.low_speed_time.count()));
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings_.connect_timeout.count()));
+  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
+  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(settings_.low_speed_time.count()));
+  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+  curl().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  curl().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(handle);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  const CURLcode code = curl().easy_perform(handle);
+  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   if (transfer.error) std::rethrow_exception(transfer.error);
   if (code == CURLE_OK) {
-    curl_easy_reset(handle);
+    curl().easy_reset(handle);
     pool_->release(origin, std::move(easy));
     return {};
   }
