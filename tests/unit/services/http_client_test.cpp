@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -58,6 +59,22 @@ std::expected<std::string, HttpFailure> post(HttpClient& client, const std::stri
                            }});
   if (!sent) return std::unexpected(sent.error());
   return body;
+}
+
+bool libcurl_is_mapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libcurl") != std::string::npos) return true;
+  return false;
+}
+
+// libcurl and its TLS libraries are loaded by the first client, not when the app starts.
+TEST(HttpClientPool, LibcurlIsLoadedWhenTheFirstClientIsMade) {
+  EXPECT_FALSE(libcurl_is_mapped());
+  GatheringServer server(1);
+  HttpClient client(testing::quick_settings());
+  EXPECT_TRUE(libcurl_is_mapped());
+  EXPECT_EQ(post(client, server.url()), "done");
 }
 
 TEST(HttpClientPool, KeepsAtMostTwoIdleConnectionsPerHost) {
