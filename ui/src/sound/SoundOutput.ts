@@ -45,7 +45,8 @@ export class SoundOutput {
     }
   }
 
-  play(buffer: AudioBuffer, volume: number): Voice {
+  /** Plays `buffer` from `offset` seconds into it. */
+  play(buffer: AudioBuffer, volume: number, offset = 0): Voice {
     const context = this.open();
     this.cancelClose();
     if (context.state !== "running") void context.resume().catch(() => undefined);
@@ -62,7 +63,7 @@ export class SoundOutput {
       this.playing--;
       this.scheduleClose();
     };
-    source.start();
+    source.start(0, offset);
     return { stop: () => source.stop() };
   }
 

@@ -1,25 +1,43 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CLOSE_AFTER_MS, SoundOutput, type AudioContextLike } from "./SoundOutput";
-import { clampVolume, SoundPlayer } from "./SoundPlayer";
+import { clampVolume, leadingSilence, SoundPlayer } from "./SoundPlayer";
+
+/** A decoded mono sound at 1 kHz with these samples. */
+function decodedSound(samples: number[]): AudioBuffer {
+  const data = Float32Array.from(samples);
+  return {
+    length: data.length,
+    numberOfChannels: 1,
+    sampleRate: 1000,
+    getChannelData: () => data,
+  } as unknown as AudioBuffer;
+}
 
 /** A Web Audio context that records what plays: each source's gain, start and stop. */
-function fakeContext() {
-  const sources: { volume: number; started: boolean; stopped: boolean; end(): void }[] = [];
+function fakeContext(samples = [0.5]) {
+  const sources: {
+    volume: number;
+    started: boolean;
+    offset: number;
+    stopped: boolean;
+    end(): void;
+  }[] = [];
   const context = {
     state: "running",
     destination: {} as AudioNode,
-    decodeAudioData: vi.fn(
-      async (data: ArrayBuffer) => ({ length: data.byteLength }) as AudioBuffer,
-    ),
+    decodeAudioData: vi.fn(async () => decodedSound(samples)),
     createGain: () => ({ gain: { value: 1 }, connect: vi.fn(), disconnect: vi.fn() }),
     createBufferSource: () => {
-      const entry = { volume: NaN, started: false, stopped: false, end: () => {} };
+      const entry = { volume: NaN, started: false, offset: NaN, stopped: false, end: () => {} };
       const node = {
         buffer: null,
         onended: null as (() => void) | null,
         connect: (gain: { gain: { value: number } }) => (entry.volume = gain.gain.value),
         disconnect: vi.fn(),
-        start: () => (entry.started = true),
+        start: (_when: number, offset: number) => {
+          entry.started = true;
+          entry.offset = offset;
+        },
         stop: () => {
           entry.stopped = true;
           node.onended?.();
@@ -36,10 +54,10 @@ function fakeContext() {
 }
 
 /** A player on an output whose every opened context is kept in `contexts`, newest last. */
-async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8))) {
+async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8)), samples = [0.5]) {
   const contexts: ReturnType<typeof fakeContext>[] = [];
   const output = new SoundOutput(() => {
-    contexts.push(fakeContext());
+    contexts.push(fakeContext(samples));
     return contexts.at(-1)!.context as unknown as AudioContextLike;
   });
   const player = new SoundPlayer("/assets/notification-start-abc.mp3", { fetchFile, output });
@@ -66,6 +84,22 @@ describe("SoundPlayer", () => {
     ]);
     expect(fetchFile).toHaveBeenCalledOnce();
     expect(context.decodeAudioData).toHaveBeenCalledOnce();
+  });
+
+  it("starts every play at the sound's first audible sample", async () => {
+    const { contexts, player } = await setup(undefined, [0, 0.0004, -0.0009, 0, -0.2, 0.5, 0]);
+    player.play();
+    await vi.advanceTimersByTimeAsync(0);
+    player.play();
+    expect(contexts[0]!.sources.map(({ offset }) => offset)).toEqual([0.004, 0.004]);
+  });
+
+  it.each([
+    ["sound from the first sample", [0.3, 0], 0],
+    ["all silence", [0, 0.0001, 0], 0],
+    ["nothing", [], 0],
+  ])("plays %s from the start", (_case, samples, offset) => {
+    expect(leadingSilence(decodedSound(samples))).toBe(offset);
   });
 
   it("plays only the latest of the plays asked for while the first decoding runs", async () => {
