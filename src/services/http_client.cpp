@@ -139,6 +139,7 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
         HttpFailure{HttpFailureStage::BeforeResponse,
                     "builder error: the Authorization header value contains a control character"});
   }
+  const CurlLibrary& api = curl();
   // Declared before the handle so that they outlive every use of it.
   CurlSlist headers = build_headers(request);
   std::deque<PartSource> sources;
@@ -148,21 +149,21 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
   if (!easy) {
     return std::unexpected(
         HttpFailure{HttpFailureStage::BeforeResponse,
-                    std::string("network error: ") + curl().easy_strerror(CURLE_FAILED_INIT)});
+                    std::string("network error: ") + api.easy_strerror(CURLE_FAILED_INIT)});
   }
   CURL* handle = easy.get();
-  curl().easy_reset(handle);
+  api.easy_reset(handle);
 
   if (!request.form.empty()) {
     auto form = build_form(handle, request.form, sources);
     if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
     mime = std::move(*form);
-    curl().easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
+    api.easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
   } else {
-    curl().easy_setopt(handle, CURLOPT_POST, 1L);
-    curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
-    curl().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    api.easy_setopt(handle, CURLOPT_POST, 1L);
+    api.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                    static_cast<curl_off_t>(request.body.size()));
+    api.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
   }
 
   Transfer transfer{.easy = handle,
@@ -171,29 +172,29 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                     .stopped_by_reader = false,
                     .error = nullptr};
   char detail[CURL_ERROR_SIZE] = {};
-  curl().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl().easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
-  curl().easy_setopt(
+  api.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  api.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  api.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
+  api.easy_setopt(
       handle, CURLOPT_MAXAGE_CONN,
       static_cast<long>(std::chrono::ceil<std::chrono::seconds>(settings_.idle_lifetime).count()));
-  curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings_.connect_timeout.count()));
-  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
-  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(settings_.low_speed_time.count()));
-  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-  curl().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  curl().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                  static_cast<long>(settings_.connect_timeout.count()));
+  api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
+  api.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                  static_cast<long>(settings_.low_speed_time.count()));
+  api.easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  api.easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+  api.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  api.easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  api.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl().easy_perform(handle);
-  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  const CURLcode code = api.easy_perform(handle);
+  api.easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   if (transfer.error) std::rethrow_exception(transfer.error);
   if (code == CURLE_OK) {
-    curl().easy_reset(handle);
+    api.easy_reset(handle);
     pool_->release(origin, std::move(easy));
     return {};
   }

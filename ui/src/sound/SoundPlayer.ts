@@ -30,8 +30,8 @@ export function leadingSilence(buffer: AudioBuffer): number {
 /**
  * One reusable player for one short sound: the file is fetched when the player is made and
  * decoded at its first play, once; every play starts the decoded sound from its first audible
- * sample (a sound still playing is cut off). Decoding loads the web view's media stack (about 15 MiB),
- * which a page that has not yet played a cue does not need.
+ * sample (a sound still playing is cut off). Decoding loads the web view's media stack (about
+ * 15 MiB), which a page that has not yet played a cue does not need.
  * Failures (fetch, decode, playback) are ignored: a cue is never worth an error.
  */
 export class SoundPlayer {
