@@ -105,6 +105,7 @@ const rows = [
   ["CPU processing (spinner)", pct(cpu.processing)],
   ["Hotkey → first buffer (p50 / p95)", ms(takes.firstBuffer)],
   ["Hotkey → start sound on the speakers (p50 / p95)", ms(takes.startSound)],
+  ["Start succeeded → start sound (p50 / p95)", ms(takes.afterStart)],
   ["Stop → text in the focused field (p50 / p95)", ms(takes.toText)],
 ];
 const width = Math.max(...rows.map(([name]) => name.length));

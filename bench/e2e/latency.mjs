@@ -43,6 +43,23 @@ async function stampEvents(app, events) {
   );
 }
 
+/**
+ * Stamps each moment the page learns that "start_recording" succeeded: the bridge's answer to
+ * it, read in the page (under the name "start-succeeded").
+ */
+async function stampStartSuccess(app) {
+  await app.driver.executeScript(
+    `const stamp = (name) => (window.__times[name] = window.__times[name] || []).push(Date.now());
+     const fetchBefore = window.fetch;
+     window.fetch = (...args) => {
+       const answer = fetchBefore(...args);
+       if (String(args[0]).endsWith("/call/start_recording"))
+         answer.then((r) => r.ok && stamp("start-succeeded"), () => undefined);
+       return answer;
+     };`,
+  );
+}
+
 /** Key press to a page listener of "hotkey-pressed" (before the set-up is done: no dictation). */
 export async function measureHotkeyToPage(app, presser, presses = 50) {
   await stampEvents(app, ["hotkey-pressed"]);
@@ -81,8 +98,10 @@ export async function measureTakes({ app, presser, speech, provider, takes = 12,
   const target = await startTextTarget();
   const speakers = listenToSpeakers();
   await stampEvents(app, ["audio-level"]);
+  await stampStartSuccess(app);
   const firstBuffer = [];
   const startSound = [];
+  const afterStart = [];
   const toText = [];
   for (let i = 0; i < takes; i++) {
     const levelsBefore = (await pageTimes(app, "audio-level")).length;
@@ -95,7 +114,9 @@ export async function measureTakes({ app, presser, speech, provider, takes = 12,
     const stopSpeech = playLooped(speech);
     await sleep(seconds * 1000);
     const onset = speakers.onsets.find((t) => t >= started);
+    const succeeded = (await pageTimes(app, "start-succeeded")).find((t) => t >= started);
     if (onset !== undefined) startSound.push(onset - started);
+    if (onset !== undefined && succeeded !== undefined) afterStart.push(onset - succeeded);
     target.changes.length = 0;
     const stopped = await presser.press("ctrl+space");
     stopSpeech();
@@ -111,7 +132,7 @@ export async function measureTakes({ app, presser, speech, provider, takes = 12,
   }
   speakers.stop();
   target.close();
-  return { firstBuffer, startSound, toText };
+  return { firstBuffer, startSound, afterStart, toText };
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
@@ -129,6 +150,10 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   if (takes.startSound.length)
     console.log(
       `first Control+Space to the start sound on the speakers: ${summary(takes.startSound)}`,
+    );
+  if (takes.afterStart.length)
+    console.log(
+      `"start_recording" succeeded to the start sound on the speakers: ${summary(takes.afterStart)}`,
     );
   console.log(`second Control+Space to the text in the focused program: ${summary(takes.toText)}`);
   presser.close();

@@ -3,19 +3,26 @@
 #include <mutex>
 
 #include "audio/audio_state.h"
+#include "audio/event_emit.h"
 #include "audio/mic_test.h"
 #include "audio/recorder.h"
+#include "core/event_names.h"
 
 namespace sonorix::audio {
 namespace {
 
-// The facility, made on first use and kept for the rest of the run.
+// The facility, made on first use and kept for the rest of the run. The page hears of a lost
+// sound server through the events of the command that made it.
 class LazyAudioInput {
  public:
   explicit LazyAudioInput(AudioInputFactory make) : make_(std::move(make)) {}
 
-  platform::AudioInput& get() {
-    std::call_once(made_, [this] { input_ = make_(); });
+  platform::AudioInput& get(core::EventSink* events) {
+    std::call_once(made_, [this, events] {
+      input_ = make_();
+      input_->on_server_lost(
+          [events] { emit_quietly(events, core::events::kSoundServerLost, Json()); });
+    });
     return *input_;
   }
 
@@ -37,23 +44,24 @@ void bind_audio_commands(core::CommandCatalog& catalog, AudioInputFactory make_i
 
   catalog.bind("start_recording",
                [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
-                 return start_recording(input->get(), ctx.state->get<AppAudioState>(), ctx.events,
-                                        args.optional_text("deviceId"));
+                 return start_recording(input->get(ctx.events), ctx.state->get<AppAudioState>(),
+                                        ctx.events, args.optional_text("deviceId"));
                });
   catalog.bind("stop_recording", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
     return stop_recording(ctx.state->get<AppAudioState>());
   });
   catalog.bind("start_mic_test",
                [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
-                 return start_mic_test(input->get(), ctx.state->get<MicTestState>(), ctx.events,
-                                       args.optional_text("deviceId"));
+                 return start_mic_test(input->get(ctx.events), ctx.state->get<MicTestState>(),
+                                       ctx.events, args.optional_text("deviceId"));
                });
   catalog.bind("stop_mic_test", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
     return stop_mic_test(ctx.state->get<MicTestState>());
   });
-  catalog.bind("get_audio_devices", [input](const CommandArgs&, CommandContext&) -> CommandResult {
-    return get_audio_devices(input->get());
-  });
+  catalog.bind("get_audio_devices",
+               [input](const CommandArgs&, CommandContext& ctx) -> CommandResult {
+                 return get_audio_devices(input->get(ctx.events));
+               });
 }
 
 }  // namespace sonorix::audio

@@ -11,6 +11,8 @@ inline constexpr const char* kTogglePolish = "toggle-polish";
 inline constexpr const char* kAudioLevel = "audio-level";
 inline constexpr const char* kAudioError = "audio-error";
 inline constexpr const char* kMicTestLevel = "mic-test-level";
+// The sound server went away: the page's own audio output, made on it, must be dropped.
+inline constexpr const char* kSoundServerLost = "sound-server-lost";
 inline constexpr const char* kPolishEvent = "polish-event";
 
 }  // namespace sonorix::core::events

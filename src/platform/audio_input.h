@@ -32,6 +32,9 @@ struct InputDevice {
 using InputDataCallback = std::function<void(std::span<const float> interleaved)>;
 // A stream failure, with the backend's human-readable description.
 using InputErrorCallback = std::function<void(const std::string& description)>;
+// The connection to the sound server, which the facility keeps between uses, was lost: the
+// server stopped or restarted. Called on a backend thread.
+using ServerLostCallback = std::function<void()>;
 
 // A live input stream. Destroying it stops the capture: it waits for a callback in progress, and
 // no callback of the stream runs after the destructor returns.
@@ -58,6 +61,9 @@ class AudioInput {
   virtual std::expected<std::unique_ptr<AudioInputStream>, std::string> open_stream(
       const InputDevice& device, const InputConfig& config, InputDataCallback on_data,
       InputErrorCallback on_error) = 0;
+  // Sets who hears of a lost server connection, once for each connection lost; set it before
+  // the first use. Backends that keep no connection to a server never call it.
+  virtual void on_server_lost(ServerLostCallback handler) = 0;
 };
 
 // The platform's facility. Creating it touches no device and no audio server.

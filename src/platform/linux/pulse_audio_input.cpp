@@ -22,10 +22,15 @@ std::expected<std::shared_ptr<PulseConnection>, std::string> PulseAudioInput::co
   std::lock_guard lock(mutex_);
   if (connection_ && connection_->is_usable()) return connection_;
   connection_.reset();  // streams made on a dead connection keep their own handle
-  auto fresh = PulseConnection::connect(server_);
+  auto fresh = PulseConnection::connect(server_, on_server_lost_);
   if (!fresh) return std::unexpected(fresh.error());
   connection_ = *fresh;
   return connection_;
+}
+
+void PulseAudioInput::on_server_lost(ServerLostCallback handler) {
+  std::lock_guard lock(mutex_);
+  on_server_lost_ = std::move(handler);
 }
 
 pa_channel_map PulseAudioInput::channel_map(const std::string& source, std::uint8_t channels) {

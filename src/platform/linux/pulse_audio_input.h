@@ -25,6 +25,7 @@ class PulseAudioInput final : public AudioInput {
   std::expected<std::unique_ptr<AudioInputStream>, std::string> open_stream(
       const InputDevice& device, const InputConfig& config, InputDataCallback on_data,
       InputErrorCallback on_error) override;
+  void on_server_lost(ServerLostCallback handler) override;
 
  private:
   std::expected<std::shared_ptr<PulseConnection>, std::string> connection();
@@ -35,6 +36,7 @@ class PulseAudioInput final : public AudioInput {
   std::optional<std::string> server_;
   std::mutex mutex_;
   std::shared_ptr<PulseConnection> connection_;
+  ServerLostCallback on_server_lost_;
   std::map<std::string, pa_channel_map> channel_maps_;
 };
 

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +14,10 @@ namespace sonorix::platform::linux_pulse {
 // shared handle, so the connection outlives every stream made on it.
 class PulseConnection {
  public:
-  // Connects to `server` (the default server when empty) without spawning one.
+  // Connects to `server` (the default server when empty) without spawning one. `on_lost` runs
+  // once, on the main loop's thread, if the connection fails after it was made.
   static std::expected<std::shared_ptr<PulseConnection>, std::string> connect(
-      const std::optional<std::string>& server);
+      const std::optional<std::string>& server, std::function<void()> on_lost = {});
 
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
@@ -34,9 +36,13 @@ class PulseConnection {
 
  private:
   PulseConnection() = default;
+  static void on_context_state(pa_context* context, void* self);
 
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_context* context_ = nullptr;
+  // Both only touched with the main loop locked (or on its thread).
+  bool ready_ = false;
+  std::function<void()> on_lost_;
 };
 
 // Holds the main loop lock for a scope. Never use it on the main loop's own thread.

@@ -72,12 +72,27 @@ TEST(AudioServerFaults, AServerKilledMidRecordingReportsAnErrorAndKeepsTheSample
   ASSERT_TRUE(succeeded(live.call("stop_mic_test")));
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(live.events.payloads("audio-error"), ElementsAre(Json("Connection terminated")));
+  EXPECT_THAT(live.events.payloads("sound-server-lost"), ElementsAre(Json()));
   EXPECT_THAT(log, ::testing::HasSubstr("an error occurred on stream: Connection terminated\n"));
   EXPECT_THAT(log, ::testing::HasSubstr("Mic test error: Connection terminated\n"));
   EXPECT_GE(live.sample_count(), 4410u);
 
   EXPECT_EQ(live.call("get_audio_devices"), failure("Connection refused"));
   EXPECT_EQ(live.call("start_recording"), failure("No input device available"));
+}
+
+TEST(AudioServerFaults, AServerThatGoesAwayBetweenRecordingsIsReportedOnce) {
+  auto server = std::make_unique<PrivatePulseServer>(kOneMicrophone);
+  LiveAudio live{input_at(server->address())};
+  ASSERT_TRUE(succeeded(live.call("start_recording")));
+  ASSERT_TRUE(succeeded(live.call("stop_recording")));
+  ASSERT_EQ(live.events.count("sound-server-lost"), 0u);
+
+  server->kill_now();
+  ASSERT_TRUE(eventually([&] { return live.events.count("sound-server-lost") > 0; }));
+  EXPECT_EQ(live.call("get_audio_devices"), failure("Connection refused"));
+  EXPECT_EQ(live.events.count("sound-server-lost"), 1u) << "a failed reconnection is no new loss";
+  EXPECT_EQ(live.events.count("audio-error"), 0u) << "no recording was running";
 }
 
 TEST(AudioServerFaults, AMicrophoneRemovedMidRecordingReportsAnErrorAndKeepsTheSamples) {

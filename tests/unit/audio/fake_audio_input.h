@@ -71,6 +71,11 @@ class FakeAudioInput : public platform::AudioInput {
     return std::make_unique<Handle>(stream, start_error);
   }
 
+  void on_server_lost(platform::ServerLostCallback handler) override {
+    server_lost = std::move(handler);
+  }
+  platform::ServerLostCallback server_lost;
+
   // Delivers one buffer on the latest (or given) stream, as its capture thread would.
   static void deliver(Stream& stream, std::vector<float> samples) {
     std::lock_guard lock(stream.mutex);

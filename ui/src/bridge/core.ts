@@ -11,6 +11,7 @@ export const CoreEvent = {
   audioError: "audio-error",
   micTestLevel: "mic-test-level",
   polishEvent: "polish-event",
+  soundServerLost: "sound-server-lost",
 } as const;
 
 export const CoreCommand = {

@@ -60,6 +60,28 @@ describe("DictationController cycle", () => {
     expect(env.sounds.playStartSound).toHaveBeenCalledTimes(2);
   });
 
+  it("with a kept sound output, wakes it once the start is asked for and cues once it succeeded", async () => {
+    const env = await setupController();
+    env.sounds.outputKept = true;
+    let wokenAfter: string[] = [];
+    env.sounds.wakeOutput.mockImplementation(() => {
+      wokenAfter = env.bridge.coreCommands();
+      return true;
+    });
+    const started = deferred<null>();
+    env.bridge.on("start_recording", () => started.promise);
+    await press(env);
+    expect(wokenAfter).toEqual(["show_overlay_no_focus", "start_recording"]);
+    expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // the start has not succeeded yet
+    started.resolve(null);
+    await settle();
+    expect(env.played.map((p) => [p.sound, p.volume])).toEqual([["start", 0.5]]); // no reading
+    await press(env, "escape-pressed");
+
+    env.bridge.emit("sound-server-lost");
+    expect(env.sounds.dropOutput).toHaveBeenCalledOnce();
+  });
+
   it("records, transcribes, cleans up and delivers, in order, with both cues", async () => {
     const env = await setupController({ stored: { keepHistory: true } });
     env.bridge.on("process_audio", () => "hello comma world period");
@@ -270,9 +292,11 @@ describe("DictationController cycle", () => {
     ],
   ])("cues follow the feedback settings %j", async (stored, cues) => {
     const env = await setupController({ stored });
+    env.sounds.outputKept = true;
     env.bridge.on("process_audio", () => "t");
     await dictate(env, 1);
     expect(env.played.map((p) => [p.sound, p.volume])).toEqual(cues);
+    expect(env.sounds.wakeOutput).toHaveBeenCalledTimes(cues.length ? 1 : 0);
   });
 
   it("a failed start stays idle, says the microphone is unavailable and plays nothing", async () => {

@@ -161,6 +161,7 @@ export class DictationController {
       [CoreEvent.openSettings, () => void this.bringForward({ settingsOpen: true })],
       [CoreEvent.openHistory, () => void this.bringForward({ historyOpen: true })],
       [CoreEvent.togglePolish, () => void this.togglePolish()],
+      [CoreEvent.soundServerLost, () => this.sounds.dropOutput()],
     ];
     const unlistenSettings = this.settings.subscribe(() => this.onSettingsChanged());
     this.subscriptions.push(unlistenSettings);
@@ -372,8 +373,12 @@ export class DictationController {
     this.failedTake = null;
     this.update({ displayText: "", elapsedSeconds: 0, error: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
+    const starting = invoke(CoreCommand.startRecording, { deviceId: null });
+    // The kept sound output wakes while the core starts the recording, so that the start cue,
+    // played once the start has succeeded, is heard sooner.
+    const outputAwake = this.settings.getState().audioFeedbackEnabled && this.sounds.wakeOutput();
     try {
-      await invoke(CoreCommand.startRecording, { deviceId: null });
+      await starting;
     } catch (error) {
       console.error("Failed to start recording:", error);
       this.showError({ message: MICROPHONE_UNAVAILABLE, canRetry: true });
@@ -383,14 +388,16 @@ export class DictationController {
     this.update({ recording: true });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
-    if (audioFeedbackEnabled) this.awaitFirstReadingForStartCue(audioFeedbackVolume);
+    if (!audioFeedbackEnabled) return;
+    if (outputAwake) this.sounds.playStartSound(audioFeedbackVolume);
+    else this.awaitFirstReadingForStartCue(audioFeedbackVolume);
   }
 
   /**
-   * The start cue plays once the first reading of the microphone has reached the page (or after
-   * START_CUE_WAIT_MS without one). Opening the web view's audio output holds the page for about
-   * 70 ms; opened at the start itself, it held back the first reading, the meter and the
-   * recording view by as much.
+   * Without a kept sound output (before the first cue), the start cue plays once the first
+   * reading of the microphone has reached the page (or after START_CUE_WAIT_MS without one).
+   * Opening the web view's audio output holds the page for about 70 ms; opened at the start
+   * itself, it held back the first reading, the meter and the recording view by as much.
    */
   private awaitFirstReadingForStartCue(volume: number): void {
     this.dropStartCue();

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DictationController } from "../dictation/DictationController";
 import type { SettingsModel } from "../settings";
-import { deferred, FAKE_KEY, settle, setupSettings } from "../test/helpers";
+import { deferred, FAKE_KEY, settle, setupSettings, silentSounds } from "../test/helpers";
 import { HotkeyModel } from "./HotkeyModel";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import { HotkeyNotice } from "./HotkeyNotice";
@@ -58,7 +58,7 @@ async function startController(env: Env) {
   const controller = new DictationController({
     settings: env.settings,
     hotkey: env.model,
-    sounds: { playStartSound: vi.fn(), playStopSound: vi.fn() },
+    sounds: silentSounds(),
     writeClipboard: vi.fn(async () => {}),
   });
   controllers.push(controller);

@@ -4,7 +4,7 @@ import { DictationController } from "../dictation/DictationController";
 import { SettingsModel } from "../settings";
 import { SettingsFile } from "../settings/settingsFile";
 import { FakeBridge } from "../test/fakeBridge";
-import { FAKE_KEY, settle } from "../test/helpers";
+import { FAKE_KEY, settle, silentSounds } from "../test/helpers";
 import { RootView } from "./RootView";
 
 beforeEach(() => {
@@ -25,7 +25,7 @@ function mount(stored: Record<string, unknown>, keys: Record<string, string> = {
   bridge.seed("settings.json", stored);
   bridge.on("get_provider_api_key", ({ name }) => keys[name as string] ?? null);
   const settings = new SettingsModel(new SettingsFile());
-  const sounds = { playStartSound: vi.fn(), playStopSound: vi.fn() };
+  const sounds = silentSounds();
   const controller = new DictationController({
     settings,
     sounds,
@@ -72,7 +72,7 @@ describe("RootView window size", () => {
     const settings = new SettingsModel(new SettingsFile());
     const controller = new DictationController({
       settings,
-      sounds: { playStartSound() {}, playStopSound() {} },
+      sounds: silentSounds(),
     });
     render(
       <RootView

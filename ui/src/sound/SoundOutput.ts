@@ -6,6 +6,7 @@ export interface AudioContextLike {
   createBufferSource(): AudioBufferSourceNode;
   createGain(): GainNode;
   resume(): Promise<void>;
+  suspend(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -15,40 +16,41 @@ export interface Voice {
 }
 
 /**
- * The output stays open this long after the last sound ends, then it is closed. An open output
- * keeps the web view's audio threads busy (about 3 % of a core here) whether or not it plays,
- * so it closes soon after a cue; the next cue opens a new one within the start cue's budget.
+ * The output is suspended this long after the last sound ends. A running output keeps the web
+ * view's audio threads busy (about 3 % of a core here) whether or not it plays; a suspended one
+ * costs nothing.
  */
-export const CLOSE_AFTER_MS = 800;
+export const SUSPEND_AFTER_MS = 800;
 
 /**
  * The page's audio output for the cues: a Web Audio context that plays buffers decoded once.
- * The context is closed shortly after the last cue has ended and a new one is opened
- * for the next cue, so an idle overlay keeps no audio stream and no connection to the sound
- * server. That also carries the cues over a restart of the sound server: a context kept
- * across it (even a suspended one) stays bound to the server that went away, and resuming it
- * can block the page.
+ * It is opened by the first cue and then kept, suspended between cues; `wake` resumes it ahead
+ * of a cue, which is then heard about 75 ms after the wake instead of about 120 ms after a
+ * fresh output is opened.
+ * A kept output stays bound to the sound server it was opened on, and resuming it once that
+ * server has gone away blocks the page; so it is dropped (`drop`) when the core reports the
+ * server lost, and the next cue opens a new one.
  */
 export class SoundOutput {
   private context: AudioContextLike | null = null;
   private playing = 0;
-  private closeTimer: ReturnType<typeof setTimeout> | null = null;
+  private suspendTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly createContext: () => AudioContextLike) {}
 
   async decode(data: ArrayBuffer): Promise<AudioBuffer> {
-    this.cancelClose();
+    this.cancelSuspend();
     try {
       return await this.open().decodeAudioData(data);
     } finally {
-      this.scheduleClose();
+      this.scheduleSuspend();
     }
   }
 
   /** Plays `buffer` from `offset` seconds into it. */
   play(buffer: AudioBuffer, volume: number, offset = 0): Voice {
     const context = this.open();
-    this.cancelClose();
+    this.cancelSuspend();
     if (context.state !== "running") void context.resume().catch(() => undefined);
     const gain = context.createGain();
     gain.gain.value = volume;
@@ -60,11 +62,34 @@ export class SoundOutput {
     source.onended = () => {
       source.disconnect();
       gain.disconnect();
+      if (context !== this.context) return; // dropped meanwhile
       this.playing--;
-      this.scheduleClose();
+      this.scheduleSuspend();
     };
     source.start(0, offset);
     return { stop: () => source.stop() };
+  }
+
+  /**
+   * Starts resuming the kept output, so that a cue played shortly after is heard sooner; it is
+   * suspended again if no cue follows. False when there is no output to wake.
+   */
+  wake(): boolean {
+    const context = this.context;
+    if (!context || context.state === "closed") return false;
+    this.cancelSuspend();
+    if (context.state !== "running") void context.resume().catch(() => undefined);
+    this.scheduleSuspend();
+    return true;
+  }
+
+  /** Closes the kept output (a sound still playing ends); the next cue opens a new one. */
+  drop(): void {
+    this.cancelSuspend();
+    const context = this.context;
+    this.context = null;
+    this.playing = 0;
+    if (context && context.state !== "closed") void context.close().catch(() => undefined);
   }
 
   private open(): AudioContextLike {
@@ -73,20 +98,19 @@ export class SoundOutput {
     return this.context;
   }
 
-  private scheduleClose(): void {
-    this.cancelClose();
+  private scheduleSuspend(): void {
+    this.cancelSuspend();
     if (this.playing > 0) return;
-    this.closeTimer = setTimeout(() => {
-      this.closeTimer = null;
-      if (this.playing > 0 || !this.context) return;
+    this.suspendTimer = setTimeout(() => {
+      this.suspendTimer = null;
       const context = this.context;
-      this.context = null;
-      void context.close().catch(() => undefined);
-    }, CLOSE_AFTER_MS);
+      if (this.playing > 0 || context?.state !== "running") return;
+      void context.suspend().catch(() => undefined);
+    }, SUSPEND_AFTER_MS);
   }
 
-  private cancelClose(): void {
-    if (this.closeTimer) clearTimeout(this.closeTimer);
-    this.closeTimer = null;
+  private cancelSuspend(): void {
+    if (this.suspendTimer) clearTimeout(this.suspendTimer);
+    this.suspendTimer = null;
   }
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CLOSE_AFTER_MS, SoundOutput, type AudioContextLike } from "./SoundOutput";
+import { SoundOutput, SUSPEND_AFTER_MS, type AudioContextLike } from "./SoundOutput";
 import { clampVolume, leadingSilence, SoundPlayer } from "./SoundPlayer";
 
 /** A decoded mono sound at 1 kHz with these samples. */
@@ -48,6 +48,7 @@ function fakeContext(samples = [0.5]) {
       return node;
     },
     resume: vi.fn(async () => void (context.state = "running")),
+    suspend: vi.fn(async () => void (context.state = "suspended")),
     close: vi.fn(async () => void (context.state = "closed")),
   };
   return { context, sources };
@@ -62,7 +63,7 @@ async function setup(fetchFile = vi.fn(async () => new ArrayBuffer(8)), samples 
   });
   const player = new SoundPlayer("/assets/notification-start-abc.mp3", { fetchFile, output });
   await player.ready;
-  return { contexts, player, fetchFile };
+  return { contexts, output, player, fetchFile };
 }
 
 describe("SoundPlayer", () => {
@@ -110,32 +111,48 @@ describe("SoundPlayer", () => {
     expect(contexts[0]!.sources.map(({ volume }) => volume)).toEqual([0.9]);
   });
 
-  it("closes the output while no sound plays and opens a new one for the next sound", async () => {
-    const { contexts, player } = await setup();
+  it("keeps the output suspended between sounds, wakes it on request, opens anew once dropped", async () => {
+    const { contexts, output, player } = await setup();
+    expect(output.wake()).toBe(false); // nothing to wake before the first sound
     player.play();
     await vi.advanceTimersByTimeAsync(0);
-    contexts[0]!.sources[0]!.end();
-    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS);
-    expect(contexts.map(({ context }) => context.state)).toEqual(["closed"]); // idle after a cue
+    const [{ context, sources }] = contexts as [ReturnType<typeof fakeContext>];
+    sources[0]!.end();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(context.state).toBe("suspended"); // idle after a cue, but kept
+
+    expect(output.wake()).toBe(true);
+    expect(context.state).toBe("running");
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(context.state).toBe("suspended"); // no sound followed the wake
 
     player.play();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS * 2);
+    expect(context.state).toBe("running"); // not while the sound plays
+    player.play(); // cuts the sound before off and keeps the output
+    sources[2]!.end();
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(context.state).toBe("suspended");
+    expect(contexts).toHaveLength(1);
+
+    // The sound server went away: the kept output is closed, even mid-sound, and never resumed.
+    player.play();
+    const resumes = context.resume.mock.calls.length;
+    output.drop();
+    expect(context.state).toBe("closed");
+    expect(output.wake()).toBe(false);
+    player.play();
+    expect(context.resume).toHaveBeenCalledTimes(resumes);
     expect(contexts).toHaveLength(2);
-    const [, second] = contexts;
-    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS * 2);
-    expect(second!.context.close).not.toHaveBeenCalled(); // not while the sound plays
-    player.play(); // a sound right after another one keeps the open output
-    expect(contexts).toHaveLength(2);
-    second!.sources[1]!.end();
-    await vi.advanceTimersByTimeAsync(CLOSE_AFTER_MS);
-    expect(second!.context.close).toHaveBeenCalledOnce();
-    expect(second!.sources.map(({ started }) => started)).toEqual([true, true]);
+    sources[3]!.end(); // the dropped output's sound ends late: the new output keeps playing
+    await vi.advanceTimersByTimeAsync(SUSPEND_AFTER_MS);
+    expect(contexts[1]!.context.state).toBe("running");
 
     // A context that was closed behind the output's back is not used again.
+    contexts[1]!.context.state = "closed";
     player.play();
-    contexts[2]!.context.state = "closed";
-    player.play();
-    expect(contexts).toHaveLength(4);
-    expect(contexts[3]!.sources).toHaveLength(1);
+    expect(contexts).toHaveLength(3);
+    expect(contexts[2]!.sources).toHaveLength(1);
   });
 
   it.each([

@@ -6,6 +6,10 @@ import { SoundPlayer } from "./SoundPlayer";
 export interface Sounds {
   playStartSound(volume?: number): void;
   playStopSound(volume?: number): void;
+  /** Starts waking the kept sound output ahead of a cue; false when none is open yet. */
+  wakeOutput(): boolean;
+  /** Drops the kept sound output: the sound server it was opened on has gone away. */
+  dropOutput(): void;
 }
 
 async function fetchFile(url: string): Promise<ArrayBuffer> {
@@ -15,6 +19,7 @@ async function fetchFile(url: string): Promise<ArrayBuffer> {
 }
 
 let players: { start: SoundPlayer; stop: SoundPlayer } | null = null;
+let output: SoundOutput | null = null;
 
 /**
  * Creates the two players (each decodes its file at its first play); called once when the
@@ -22,7 +27,7 @@ let players: { start: SoundPlayer; stop: SoundPlayer } | null = null;
  */
 export function initSounds(): void {
   if (players || typeof AudioContext === "undefined") return;
-  const output = new SoundOutput(() => new AudioContext({ latencyHint: "interactive" }));
+  output = new SoundOutput(() => new AudioContext({ latencyHint: "interactive" }));
   players = {
     start: new SoundPlayer(startSoundUrl, { fetchFile, output }),
     stop: new SoundPlayer(stopSoundUrl, { fetchFile, output }),
@@ -32,4 +37,6 @@ export function initSounds(): void {
 export const sounds: Sounds = {
   playStartSound: (volume = 0.5) => players?.start.play(volume),
   playStopSound: (volume = 0.5) => players?.stop.play(volume),
+  wakeOutput: () => output?.wake() ?? false,
+  dropOutput: () => output?.drop(),
 };

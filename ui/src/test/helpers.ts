@@ -2,6 +2,7 @@ import { vi } from "vitest";
 import { DictationController } from "../dictation/DictationController";
 import { SettingsModel } from "../settings";
 import { SettingsFile } from "../settings/settingsFile";
+import type { Sounds } from "../sound/sounds";
 import { FakeBridge } from "./fakeBridge";
 
 export const FAKE_KEY = "sk-test-FAKE-0000";
@@ -50,6 +51,16 @@ export function disposeControllers(): void {
   for (const controller of liveControllers.splice(0)) controller.dispose();
 }
 
+/** Sounds that play nothing, for tests that do not look at them. */
+export function silentSounds(): Sounds {
+  return {
+    playStartSound: vi.fn(),
+    playStopSound: vi.fn(),
+    wakeOutput: vi.fn(() => false),
+    dropOutput: vi.fn(),
+  };
+}
+
 /** Everything the controller needs, with recording fakes for sounds and the clipboard. */
 export async function setupController(options: SetupOptions = {}) {
   const env = await setupSettings({
@@ -66,6 +77,10 @@ export async function setupController(options: SetupOptions = {}) {
     playStopSound: vi.fn((volume?: number) =>
       played.push({ sound: "stop", volume, afterCalls: env.bridge.coreCommands() }),
     ),
+    /** Whether a kept output is there to wake; none until a test says so. */
+    outputKept: false,
+    wakeOutput: vi.fn((): boolean => sounds.outputKept),
+    dropOutput: vi.fn(),
   };
   const clipboard: string[] = [];
   const writeClipboard = vi.fn(async (text: string) => {
