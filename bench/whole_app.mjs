@@ -5,7 +5,8 @@
 //  - cold start to the window shown and to the page loaded;
 //  - CPU of all of Sonorix's processes idle, recording and processing on the real path
 //    (Control+Space through XTest, speech in the default microphone, the overlay's states);
-//  - Control+Space to the first buffer and to the start sound, stop to the text (p50, p95).
+//  - Control+Space to the first buffer and to the start sound, the start's success (as the page
+//    reads it) to the start sound, stop to the text (p50, p95).
 //
 //   scripts/headless-session node bench/whole_app.mjs <build dir> [rounds]
 //
