@@ -22,6 +22,11 @@ export interface Voice {
  */
 export const SUSPEND_AFTER_MS = 800;
 
+/** Resumes a context that is not running; a refusal is ignored (a cue is never worth an error). */
+function resume(context: AudioContextLike): void {
+  if (context.state !== "running") void context.resume().catch(() => undefined);
+}
+
 /**
  * The page's audio output for the cues: a Web Audio context that plays buffers decoded once.
  * It is opened by the first cue and then kept, suspended between cues; `wake` resumes it ahead
@@ -51,7 +56,7 @@ export class SoundOutput {
   play(buffer: AudioBuffer, volume: number, offset = 0): Voice {
     const context = this.open();
     this.cancelSuspend();
-    if (context.state !== "running") void context.resume().catch(() => undefined);
+    resume(context);
     const gain = context.createGain();
     gain.gain.value = volume;
     gain.connect(context.destination);
@@ -77,8 +82,7 @@ export class SoundOutput {
   wake(): boolean {
     const context = this.context;
     if (!context || context.state === "closed") return false;
-    this.cancelSuspend();
-    if (context.state !== "running") void context.resume().catch(() => undefined);
+    resume(context);
     this.scheduleSuspend();
     return true;
   }
