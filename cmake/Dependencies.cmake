@@ -25,3 +25,8 @@ endif()
 
 # libxdo ships no pkg-config file.
 find_library(XDO_LIBRARY xdo REQUIRED)
+
+# Wayland sessions: protocol clients, keymaps for the virtual keyboard, the layer-shell overlay.
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+pkg_check_modules(GTK_LAYER_SHELL REQUIRED IMPORTED_TARGET gtk-layer-shell-0)
+include(cmake/WaylandProtocols.cmake)
