@@ -1,23 +1,26 @@
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/control_client.h"
 #include "app/startup.h"
 
-// Sonorix takes no command-line arguments. Test builds accept exactly "--automation", so that
-// WebKitWebDriver can launch and drive the application.
+// Without options Sonorix starts (or brings the running copy forward). A control option hands
+// one request to the running copy, for key bindings made in the desktop's own settings. Test
+// builds also accept "--automation", so that WebKitWebDriver can launch and drive the app.
 int main(int argc, char** argv) {
-  bool automation = false;
 #ifdef SONORIX_AUTOMATION
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") != 0) {
-      std::fprintf(stderr, "usage: %s [--automation]\n", argv[0]);
-      return 2;
-    }
-    automation = true;
-  }
+  constexpr bool kAutomationAllowed = true;
 #else
-  (void)argc;
-  (void)argv;
+  constexpr bool kAutomationAllowed = false;
 #endif
-  return sonorix::app::run_sonorix(automation);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto line = sonorix::app::parse_command_line(args, kAutomationAllowed);
+  if (!line) {
+    std::fprintf(stderr, "sonorix: %s\n%s", line.error().c_str(), sonorix::app::kUsage);
+    return 2;
+  }
+  if (line->control) return sonorix::app::send_control_request(*line->control);
+  return sonorix::app::run_sonorix(line->automation);
 }

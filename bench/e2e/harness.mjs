@@ -171,7 +171,9 @@ export async function startTextTarget(title = "Latency Target") {
     }
   });
   await sleep(1500);
-  spawn("xdotool", ["search", "--sync", "--name", `^${title}$`, "windowactivate", "--sync"]);
+  // A Wayland compositor focuses a new window itself; an X11 window manager is asked to.
+  if (process.env.SONORIX_SESSION_KIND !== "wayland")
+    spawn("xdotool", ["search", "--sync", "--name", `^${title}$`, "windowactivate", "--sync"]);
   await sleep(700);
   return { changes, close: () => target.kill() };
 }

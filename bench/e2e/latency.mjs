@@ -7,9 +7,16 @@
 //    once.
 //
 //   SONORIX_BINARY=build-test/src/sonorix SONORIX_KEY_PRESSER=build-test/bench/e2e/key_presser \
-//     scripts/headless-session node bench/e2e/latency.mjs
+//     scripts/headless-session node bench/e2e/latency.mjs [takes=20] [--json]
+//
+// In the Wayland kind of the desktop (scripts/headless-session --wayland, with
+// SONORIX_KEY_PRESSER=build-test/bench/e2e/wl_key_presser) the keys go through a virtual
+// keyboard to sway, whose key bindings run `sonorix --press` and `--release`, as a user sets it
+// up. --json prints the figures as one line of JSON at the end (bench/e2e/x11_vs_wayland.mjs
+// reads it).
 import { pathToFileURL } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
+import { bindDictationKeys } from "../../tests/e2e/wayland/wayland_desktop.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import {
   configureForDictation,
@@ -136,14 +143,18 @@ export async function measureTakes({ app, presser, speech, provider, takes = 12,
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const json = process.argv.includes("--json");
+  const count = Number(process.argv.slice(2).find((arg) => /^\d+$/.test(arg)) ?? 20);
   const provider = new ProviderServer();
   provider.transcript = "hello world";
   await provider.listen(11434, "127.0.0.1");
+  if (process.env.SONORIX_SESSION_KIND === "wayland") await bindDictationKeys();
   const app = await App.start();
   const presser = startKeyPresser();
-  console.log(`hotkey press to page listener: ${summary(await measureHotkeyToPage(app, presser))}`);
+  const toPage = await measureHotkeyToPage(app, presser);
+  console.log(`hotkey press to page listener: ${summary(toPage)}`);
   await configureForDictation(app);
-  const takes = await measureTakes({ app, presser, speech: speechFile(), provider, takes: 20 });
+  const takes = await measureTakes({ app, presser, speech: speechFile(), provider, takes: count });
   console.log(
     `first Control+Space to first captured buffer in the page: ${summary(takes.firstBuffer)}`,
   );
@@ -156,6 +167,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
       `"start_recording" succeeded to the start sound on the speakers: ${summary(takes.afterStart)}`,
     );
   console.log(`second Control+Space to the text in the focused program: ${summary(takes.toText)}`);
+  if (json) console.log(JSON.stringify({ toPage, ...takes }));
   presser.close();
   await app.stop();
   await provider.close();

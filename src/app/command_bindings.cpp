@@ -7,6 +7,7 @@
 #include "services/services_commands.h"
 #include "shell/hotkey_commands.h"
 #include "shell/overlay_commands.h"
+#include "shell/session_commands.h"
 
 namespace sonorix::app {
 
@@ -18,6 +19,7 @@ void bind_all_commands(core::CommandCatalog& catalog) {
   audio::bind_audio_commands(catalog);
   shell::bind_shell_commands(catalog);
   shell::bind_hotkey_commands(catalog);
+  shell::bind_session_commands(catalog);
 }
 
 }  // namespace sonorix::app

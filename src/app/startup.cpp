@@ -4,12 +4,16 @@
 #include <memory>
 
 #include "app/command_bindings.h"
+#include "app/desktop_session.h"
+#include "app/session_facts.h"
 #include "audio/audio_state.h"
 #include "core/app_config.h"
 #include "core/event_names.h"
 #include "host/application.h"
 #include "platform/single_instance.h"
+#include "shell/control_delivery.h"
 #include "shell/emit_quietly.h"
+#include "shell/session_commands.h"
 #include "shell/setup_step.h"
 
 namespace sonorix::app {
@@ -29,10 +33,29 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
   };
   auto shell = shell::run_setup_step(context);
   if (!shell) return std::unexpected(shell.error());
-  if (instance != nullptr)
+  if (instance != nullptr) {
     instance->on_second_start(
         [&app] { shell::emit_quietly(app.events(), core::events::kOpenSettings); });
+    instance->on_request([&app](std::string_view word) {
+      const auto request = shell::parse_request_word(word);
+      if (request) shell::deliver_control_request(*request, app.events());
+      return request.has_value();
+    });
+  }
   return std::shared_ptr<void>(std::move(*shell));
+}
+
+// Chooses the desktop backends for this run, makes them the platform layer's and says which.
+std::expected<shell::DesktopSession, std::string> choose_desktop() {
+  auto choice = choose_backends(read_session_facts());
+  if (!choice) return std::unexpected(choice.error());
+  platform::use_desktop_backends(choice->backends);
+  auto session = std::make_shared<shell::DesktopSessionRecord>(shell::DesktopSessionRecord{
+      choice->backends, describe(choice->backends), std::move(choice->limits)});
+  std::fprintf(stderr, "Desktop%s%s: %s\n", session->backends.desktop.empty() ? "" : " ",
+               session->backends.desktop.c_str(), session->description.c_str());
+  for (const auto& limit : session->limits) std::fprintf(stderr, "%s\n", limit.c_str());
+  return session;
 }
 
 }  // namespace
@@ -50,7 +73,15 @@ int run_sonorix(bool automation) {
     std::fprintf(stderr, "Cannot make sure that only one Sonorix runs: %s\n",
                  instance.problem.c_str());
 
+  auto session = choose_desktop();
+  if (!session) {
+    std::fprintf(stderr, "Sonorix cannot start: %s\n", session.error().c_str());
+    return 1;
+  }
+
   host::ApplicationBuilder builder;
+  builder.window_system((*session)->backends.window_system);
+  builder.manage(*session);
   builder.register_autostart().register_opener().register_store();
   builder.manage(audio::make_app_audio_state()).manage(audio::make_mic_test_state());
   builder.manage(shell::make_shell_slot());

@@ -42,6 +42,7 @@ std::vector<CommandSpec> command_table() {
       {"set_overlay_topmost", {{"topmost", Boolean}}, Interface, {}},
       {"set_hotkey", {{"hotkey", Text}}, Interface, {}},
       {"get_hotkey", {}, Interface, {}},
+      {"get_desktop_session", {}, Interface, {}},
       {"greet", {{"name", Text}}, Interface, {}},
   };
 }

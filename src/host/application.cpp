@@ -45,6 +45,7 @@ struct ApplicationBuilder::Parts {
   std::unique_ptr<core::CommandCatalog> catalog;
   bool automation = false;
   WindowFactory window_factory = create_main_window;
+  platform::WindowSystem window_system = platform::WindowSystem::X11;
 };
 
 namespace {
@@ -263,15 +264,21 @@ ApplicationBuilder& ApplicationBuilder::automation(bool enabled) {
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::window_system(platform::WindowSystem system) {
+  parts_->window_system = system;
+  return *this;
+}
+
 ApplicationBuilder& ApplicationBuilder::window_factory(WindowFactory factory) {
   parts_->window_factory = std::move(factory);
   return *this;
 }
 
 std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuilder::build() {
-  // Global keys, pasting and the overlay are X11 facilities: in a Wayland session the program
-  // runs through XWayland.
-  gdk_set_allowed_backends("x11");
+  // Only the chosen window system: GTK must not fall back to another one on its own, since the
+  // clipboard, keyboard and overlay backends were chosen for this one.
+  gdk_set_allowed_backends(parts_->window_system == platform::WindowSystem::Wayland ? "wayland"
+                                                                                    : "x11");
   tune_web_engine();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open display"));
   if (!parts_->catalog) parts_->catalog = std::make_unique<core::CommandCatalog>();

@@ -9,6 +9,7 @@
 #include "core/command_catalog.h"
 #include "core/event_sink.h"
 #include "core/managed_state.h"
+#include "platform/desktop.h"
 
 namespace sonorix::platform {
 class NativeWindow;
@@ -69,6 +70,8 @@ class ApplicationBuilder {
   ApplicationBuilder& invoke_handler(std::unique_ptr<core::CommandCatalog> catalog);
   ApplicationBuilder& automation(bool enabled);
   ApplicationBuilder& window_factory(WindowFactory factory);  // replaced in tests
+  // The window system GTK draws through; X11 unless start-up chose Wayland.
+  ApplicationBuilder& window_system(platform::WindowSystem system);
 
   std::expected<std::unique_ptr<RunnableApplication>, std::string> build();
 

@@ -24,6 +24,8 @@ WindowOperations::WindowOperations(GtkWindow* window, platform::NativeWindow* na
     : window_(window), native_(native) {
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   gtk_window_get_default_size(window_, &width_, &height_);
+  overlay_width_ = width_;
+  overlay_height_ = height_;
 }
 
 int WindowOperations::scale() const {
@@ -59,6 +61,8 @@ core::CommandResult WindowOperations::set_size(const Json& args) {
   width_ = std::max(1, static_cast<int>(std::lround(width->get<double>() / factor)));
   height_ = std::max(1, static_cast<int>(std::lround(height->get<double>() / factor)));
   set_window_size(window_, width_, height_);
+  const bool overlay = width_ == overlay_width_ && height_ == overlay_height_;
+  native_->set_role(overlay ? platform::WindowRole::Overlay : platform::WindowRole::Ordinary);
   return ok();
 }
 

@@ -36,6 +36,8 @@ class WindowOperations {
   platform::NativeWindow* native_;
   int width_;  // logical size last asked for
   int height_;
+  int overlay_width_;  // the window opens at the overlay's size
+  int overlay_height_;
 };
 
 }  // namespace sonorix::host

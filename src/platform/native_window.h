@@ -2,6 +2,10 @@
 
 namespace sonorix::platform {
 
+// What the window shows: the small overlay bar, or a page the user works in (settings, history,
+// the first-run wizard).
+enum class WindowRole { Overlay, Ordinary };
+
 // The window-manager operations the overlay relies on. Every call is made on the main thread
 // and never fails: when the window is gone it does nothing.
 class NativeWindow {
@@ -17,6 +21,9 @@ class NativeWindow {
   // Restores the window from minimized, shows it and gives it the keyboard focus (tray click,
   // settings, history); from then on the window accepts the focus again.
   virtual void activate() = 0;
+  // The page sized the window for a role. Where the desktop has a surface of its own for
+  // overlays, the page moves there for the overlay and back to the ordinary window otherwise.
+  virtual void set_role(WindowRole role) = 0;
 };
 
 }  // namespace sonorix::platform

@@ -14,6 +14,7 @@ check_installed_tree() {
   diff <(sort "$here/installed_files.txt") <(echo "$actual") >&2 \
     || fail "installed files differ from installed_files.txt (< expected, > installed)"
   [ -x "$tree/bin/sonorix" ] || fail "bin/sonorix is not executable"
+  [ -x "$tree/libexec/sonorix/sonorix-app" ] || fail "libexec/sonorix/sonorix-app is not executable"
 
   # Every theme icon is a square PNG of its folder's size.
   local icon size width height

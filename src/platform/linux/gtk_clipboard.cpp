@@ -131,9 +131,3 @@ std::optional<std::chrono::steady_clock::time_point> SelectionClipboard::wait_fo
 }
 
 }  // namespace sonorix::platform::gtk
-
-namespace sonorix::platform {
-
-std::unique_ptr<Clipboard> make_clipboard() { return std::make_unique<gtk::SelectionClipboard>(); }
-
-}  // namespace sonorix::platform

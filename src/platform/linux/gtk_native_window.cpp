@@ -2,6 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/linux/chosen_backends.h"
+#include "platform/linux/gtk_layer_native_window.h"
+
 namespace sonorix::platform {
 namespace {
 
@@ -51,6 +54,9 @@ class GtkNativeWindow final : public NativeWindow {
     gtk_window_present_with_time(window_, server_time());
   }
 
+  // One window serves every role.
+  void set_role(WindowRole) override {}
+
  private:
   static void on_destroy(GtkWidget*, gpointer self) {
     static_cast<GtkNativeWindow*>(self)->destroyed_ = true;
@@ -83,6 +89,9 @@ class GtkNativeWindow final : public NativeWindow {
 }  // namespace
 
 std::unique_ptr<NativeWindow> make_gtk_native_window(GtkWindow* window) {
+  if (chosen_backends().overlay == OverlayBackend::LayerShell) {
+    if (auto layered = make_gtk_layer_native_window(window)) return layered;
+  }
   return std::make_unique<GtkNativeWindow>(window);
 }
 

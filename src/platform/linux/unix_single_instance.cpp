@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace sonorix::platform::linux_unix {
@@ -20,9 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kReply[] = "ok\n";
+// One line each way: the request ("forward" for a later start, else a control request such as
+// "press"), then the running copy's answer.
+constexpr std::string_view kForward = "forward";
+constexpr std::string_view kAccepted = "ok\n";
+constexpr std::string_view kRefused = "refused\n";
+constexpr std::size_t kLongestRequest = 64;
 constexpr auto kConnectPatience = 3s;  // the running copy may still be starting
 constexpr int kReplyTimeoutMs = 3000;
+constexpr int kRequestTimeoutMs = 500;
 
 std::string os_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -48,29 +55,68 @@ bool peer_is_us(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
 }
 
+bool send_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Reads one line of at most `limit` bytes, waiting at most `timeout_ms` for it; the line without
+// its end, or nothing when none came.
+std::optional<std::string> read_line(int fd, int timeout_ms, std::size_t limit) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (line.size() <= limit) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) != 1) return {};
+    char chunk[kLongestRequest + 1];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got <= 0) return {};
+    line.append(chunk, static_cast<std::size_t>(got));
+    if (const auto end = line.find('\n'); end != std::string::npos) return line.substr(0, end);
+  }
+  return {};
+}
+
+// Sends one request to the copy listening on the socket and waits for its answer; empty when it
+// was accepted, else why not.
+std::string exchange(int fd, std::string_view request) {
+  if (!peer_is_us(fd)) return "the socket belongs to another user";
+  if (!send_all(fd, std::string(request) + "\n")) return os_error("send");
+  const auto reply = read_line(fd, kReplyTimeoutMs, kLongestRequest);
+  if (!reply) return "the running copy did not answer";
+  if (*reply + "\n" != kAccepted) return "the running copy refused the request";
+  return {};
+}
+
+int connect_to(const sockaddr_un& address) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 // Asks the copy that holds the lock to come forward; waits for its answer.
 std::string ask_running_copy(const std::filesystem::path& socket_path) {
   sockaddr_un address;
   if (!socket_address(socket_path, address)) return "the socket path is too long";
   const auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
   while (true) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return os_error("socket");
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-      std::string problem;
-      if (!peer_is_us(fd)) {
-        problem = "the socket belongs to another user";
-      } else {
-        pollfd wait{fd, POLLIN, 0};
-        char reply[sizeof(kReply)] = {};
-        if (poll(&wait, 1, kReplyTimeoutMs) != 1 || read(fd, reply, sizeof(reply) - 1) <= 0)
-          problem = "the running copy did not answer";
-      }
+    const int fd = connect_to(address);
+    if (fd >= 0) {
+      std::string problem = exchange(fd, kForward);
       close(fd);
       return problem;
     }
     const std::string failure = os_error("connect");
-    close(fd);
     if (std::chrono::steady_clock::now() >= deadline) return failure;
     std::this_thread::sleep_for(50ms);
   }
@@ -101,25 +147,40 @@ gboolean UnixInstanceClaim::on_incoming(gint, GIOCondition, gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
+void UnixInstanceClaim::on_request(std::function<bool(std::string_view)> handler) {
+  request_handler_ = std::move(handler);
+  auto pending = std::move(pending_requests_);
+  pending_requests_.clear();
+  for (const auto& request : pending)
+    if (request_handler_) request_handler_(request);
+}
+
 void UnixInstanceClaim::accept_all() {
-  int requests = 0;
   while (true) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) break;
-    if (peer_is_us(fd)) {
-      ++requests;
-      // One short line into an empty socket buffer; the caller only waits for it.
-      [[maybe_unused]] const auto written = write(fd, kReply, sizeof(kReply) - 1);
-    }
+    if (peer_is_us(fd)) serve(fd);
     close(fd);
   }
-  for (; requests > 0; --requests) {
+}
+
+void UnixInstanceClaim::serve(int fd) {
+  // A sender that says nothing is a later start of an older build: it only waits to be told
+  // that this copy came forward.
+  const std::string request = read_line(fd, kRequestTimeoutMs, kLongestRequest).value_or("");
+  bool accepted = true;
+  if (request.empty() || request == kForward) {
     if (handler_) {
       handler_();
     } else {
       ++pending_;
     }
+  } else if (request_handler_) {
+    accepted = request_handler_(request);
+  } else {
+    pending_requests_.push_back(request);
   }
+  send_all(fd, accepted ? kAccepted : kRefused);
 }
 
 std::filesystem::path instance_dir(const char* runtime_dir, std::string_view app_id,
@@ -184,6 +245,25 @@ InstanceOutcome claim_in(const std::filesystem::path& dir, std::string_view app_
   return outcome;
 }
 
+std::expected<void, std::string> send_request_in(const std::filesystem::path& dir,
+                                                 std::string_view app_id,
+                                                 std::string_view request) {
+  const std::filesystem::path socket_path = dir / (std::string(app_id) + ".sock");
+  sockaddr_un address;
+  if (!socket_address(socket_path, address))
+    return std::unexpected("the socket path " + socket_path.string() + " is too long");
+  const int fd = connect_to(address);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ECONNREFUSED)
+      return std::unexpected(std::string("no copy is running"));
+    return std::unexpected(os_error("cannot reach the running copy: connect"));
+  }
+  const std::string problem = exchange(fd, request);
+  close(fd);
+  if (!problem.empty()) return std::unexpected(problem);
+  return {};
+}
+
 }  // namespace sonorix::platform::linux_unix
 
 namespace sonorix::platform {
@@ -193,6 +273,14 @@ InstanceOutcome claim_single_instance(std::string_view app_id) {
   const auto dir = linux_unix::instance_dir(std::getenv("XDG_RUNTIME_DIR"), app_id, problem);
   if (dir.empty()) return InstanceOutcome{nullptr, false, problem};
   return linux_unix::claim_in(dir, app_id);
+}
+
+std::expected<void, std::string> send_to_running_copy(std::string_view app_id,
+                                                      std::string_view request) {
+  std::string problem;
+  const auto dir = linux_unix::instance_dir(std::getenv("XDG_RUNTIME_DIR"), app_id, problem);
+  if (dir.empty()) return std::unexpected(problem);
+  return linux_unix::send_request_in(dir, app_id, request);
 }
 
 }  // namespace sonorix::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/single_instance.h"
 
@@ -21,10 +22,13 @@ class UnixInstanceClaim final : public InstanceClaim {
   UnixInstanceClaim& operator=(const UnixInstanceClaim&) = delete;
 
   void on_second_start(std::function<void()> handler) override;
+  void on_request(std::function<bool(std::string_view request)> handler) override;
 
  private:
   static gboolean on_incoming(gint fd, GIOCondition condition, gpointer self);
   void accept_all();
+  // Serves one connection: reads its request line and answers it.
+  void serve(int fd);
 
   int lock_fd_;
   int listen_fd_;
@@ -32,6 +36,8 @@ class UnixInstanceClaim final : public InstanceClaim {
   guint source_ = 0;
   std::function<void()> handler_;
   int pending_ = 0;
+  std::function<bool(std::string_view)> request_handler_;
+  std::vector<std::string> pending_requests_;
 };
 
 // The folder for the lock and the socket: `runtime_dir` when it is a directory of the user's own
@@ -41,5 +47,8 @@ std::filesystem::path instance_dir(const char* runtime_dir, std::string_view app
                                    std::string& problem);
 
 InstanceOutcome claim_in(const std::filesystem::path& dir, std::string_view app_id);
+
+std::expected<void, std::string> send_request_in(const std::filesystem::path& dir,
+                                                 std::string_view app_id, std::string_view request);
 
 }  // namespace sonorix::platform::linux_unix

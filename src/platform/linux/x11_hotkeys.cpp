@@ -137,11 +137,3 @@ std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_x11_hotkeys(KeyH
 }
 
 }  // namespace sonorix::platform::linux_x11
-
-namespace sonorix::platform {
-
-std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_global_hotkeys(KeyHandler handler) {
-  return linux_x11::make_x11_hotkeys(std::move(handler));
-}
-
-}  // namespace sonorix::platform

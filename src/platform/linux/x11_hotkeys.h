@@ -40,4 +40,7 @@ class X11Hotkeys final : public GlobalHotkeys {
   std::vector<Grab> grabs_;
 };
 
+// The facility on GDK's default display, which must be an X11 one.
+std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_x11_hotkeys(KeyHandler handler);
+
 }  // namespace sonorix::platform::linux_x11

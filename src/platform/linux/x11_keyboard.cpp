@@ -108,17 +108,13 @@ void X11KeyboardSynthesizer::discard() {
   XSync(display_.get(), False);
 }
 
-}  // namespace sonorix::platform::x11
-
-namespace sonorix::platform {
-
-std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer() {
-  x11::DisplayPtr display(XOpenDisplay(nullptr));
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_xtest_keyboard() {
+  DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) return std::unexpected("cannot open the X display");
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor))
     return std::unexpected("the X server has no XTEST extension");
-  return std::make_unique<x11::X11KeyboardSynthesizer>(std::move(display));
+  return std::make_unique<X11KeyboardSynthesizer>(std::move(display));
 }
 
-}  // namespace sonorix::platform
+}  // namespace sonorix::platform::x11

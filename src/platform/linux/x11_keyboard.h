@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <expected>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -43,5 +45,8 @@ class X11KeyboardSynthesizer final : public KeyboardSynthesizer {
 // and a lent keycode stays as it is for a while after its last key, for programs that lag behind.
 inline constexpr std::chrono::milliseconds kKeymapSettle{20};
 inline constexpr std::chrono::milliseconds kKeymapHold{100};
+
+// A synthesizer on its own connection to the X display, or the reason none can be made.
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_xtest_keyboard();
 
 }  // namespace sonorix::platform::x11

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/unix_single_instance.h"
 
@@ -38,6 +40,15 @@ class SingleInstanceTest : public ::testing::Test {
     while (later.wait_for(10ms) != std::future_status::ready)
       g_main_context_iteration(nullptr, FALSE);
     return later.get();
+  }
+
+  // A control request from another thread, while this one runs the main loop.
+  std::expected<void, std::string> send(std::string_view request) {
+    auto sent = std::async(std::launch::async,
+                           [this, request] { return send_request_in(dir_, kApp, request); });
+    while (sent.wait_for(10ms) != std::future_status::ready)
+      g_main_context_iteration(nullptr, FALSE);
+    return sent.get();
   }
 
   fs::path dir_;
@@ -92,6 +103,36 @@ TEST_F(SingleInstanceTest, ASocketLeftByACopyThatCrashedIsReplaced) {
   first.claim->on_second_start([&] { ++requests; });
   EXPECT_TRUE(second_start().another_runs);
   EXPECT_EQ(requests, 1);
+}
+
+TEST_F(SingleInstanceTest, ControlRequestsReachTheRunningCopyWhichSaysWhetherItTookThem) {
+  EXPECT_EQ(send("press"), std::unexpected(std::string("no copy is running")));
+
+  auto first = claim_in(dir_, kApp);
+  ASSERT_TRUE(first.claim) << first.problem;
+  // Accepted before the handler is set, handed over in order once it is.
+  EXPECT_EQ(send("press"), (std::expected<void, std::string>{}));
+  EXPECT_EQ(send("release"), (std::expected<void, std::string>{}));
+  std::vector<std::string> heard;
+  int forwards = 0;
+  first.claim->on_second_start([&] { ++forwards; });
+  first.claim->on_request([&](std::string_view request) {
+    heard.emplace_back(request);
+    return request != "paste";
+  });
+  EXPECT_EQ(heard, (std::vector<std::string>{"press", "release"}));
+
+  EXPECT_EQ(send("toggle"), (std::expected<void, std::string>{}));
+  EXPECT_EQ(send("paste"), std::unexpected(std::string("the running copy refused the request")));
+  EXPECT_EQ(heard, (std::vector<std::string>{"press", "release", "toggle", "paste"}));
+  EXPECT_EQ(forwards, 0) << "a control request is no later start";
+  EXPECT_TRUE(second_start().another_runs);
+  EXPECT_EQ(forwards, 1);
+  EXPECT_EQ(heard.size(), 4u);
+
+  // A copy that has ended leaves nobody to answer.
+  first.claim.reset();
+  EXPECT_EQ(send("press"), std::unexpected(std::string("no copy is running")));
 }
 
 TEST_F(SingleInstanceTest, OnlyAPrivateRuntimeFolderIsUsed) {

@@ -89,9 +89,10 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheNineteenCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheTwentyCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
-  EXPECT_EQ(catalog.all().size(), 19u);  // the seventeen, "set_hotkey" and "get_hotkey"
+  // The seventeen, "set_hotkey", "get_hotkey" and "get_desktop_session".
+  EXPECT_EQ(catalog.all().size(), 20u);
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);

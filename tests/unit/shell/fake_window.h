@@ -15,6 +15,9 @@ class FakeWindow : public platform::NativeWindow {
     calls.push_back(topmost ? "set_topmost true" : "set_topmost false");
   }
   void activate() override { calls.push_back("activate"); }
+  void set_role(platform::WindowRole role) override {
+    calls.push_back(role == platform::WindowRole::Overlay ? "role overlay" : "role ordinary");
+  }
   std::vector<std::string> calls;
 };
 

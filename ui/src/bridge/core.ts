@@ -33,5 +33,6 @@ export const CoreCommand = {
   setOverlayTopmost: "set_overlay_topmost",
   setHotkey: "set_hotkey",
   getHotkey: "get_hotkey",
+  getDesktopSession: "get_desktop_session",
   greet: "greet",
 } as const;

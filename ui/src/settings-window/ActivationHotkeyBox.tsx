@@ -1,6 +1,7 @@
 import { HotkeyRecorder } from "../hotkey";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
+import { DesktopBindingNote } from "./DesktopBindingNote";
 import { Switch } from "./Switch";
 
 /** The activation hotkey: a recorder to change it, and the hold-to-talk switch under it. */
@@ -23,6 +24,7 @@ export function ActivationHotkeyBox({ settings }: { settings: SettingsModel }) {
           onChange={() => void settings.setSetting("hotkeyMode", hold ? "toggle" : "hold")}
         />
       </div>
+      <DesktopBindingNote settings={settings} />
     </div>
   );
 }

@@ -1,4 +1,5 @@
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
+import { desktopSession } from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { focusRing, noteText, panel } from "./styles";
@@ -51,6 +52,8 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
         />
       </div>
 
+      <DesktopLine />
+
       <div className="border-t border-white/10 pt-4">
         <button
           type="button"
@@ -61,6 +64,27 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
         </button>
       </div>
     </div>
+  );
+}
+
+/** Which desktop facilities Sonorix uses here, as the core chose them at start. */
+function DesktopLine() {
+  const [line, setLine] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    void desktopSession().then((session) => {
+      if (current && session)
+        setLine(`${session.desktop || session.windowSystem}: ${session.description}`);
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+  if (!line) return null;
+  return (
+    <p data-testid="desktop-session" className={noteText}>
+      Desktop {line}
+    </p>
   );
 }
 

@@ -1,0 +1,43 @@
+// The `sonorix` command. A control option (`--press`, `--toggle`, …) is handed to the running
+// copy from here, so that a key binding of the desktop costs a few milliseconds instead of the
+// loading of the whole application. Anything else starts the application itself.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/control_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The application beside this program in a build tree, else where it is installed.
+fs::path application_path() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const fs::path dir = error ? fs::path(".") : self.parent_path();
+  const fs::path beside = dir / SONORIX_APP_NAME;
+  if (fs::exists(beside, error)) return beside;
+  return (dir / SONORIX_APP_FROM_BINDIR).lexically_normal();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  // Test builds' "--automation" goes on to the application, which checks it.
+  const auto line = sonorix::app::parse_command_line(args, true);
+  if (line && line->control) return sonorix::app::send_control_request(*line->control);
+
+  const fs::path app = application_path();
+  argv[0] = const_cast<char*>(app.c_str());
+  execv(app.c_str(), argv);
+  std::fprintf(stderr, "sonorix: cannot start %s: %s\n", app.c_str(), std::strerror(errno));
+  return 127;
+}

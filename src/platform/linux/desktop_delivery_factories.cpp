@@ -1,0 +1,48 @@
+// The clipboard and keyboard of the backends chosen at start-up.
+#include "platform/clipboard.h"
+#include "platform/keyboard.h"
+#include "platform/linux/chosen_backends.h"
+#include "platform/linux/gtk_clipboard.h"
+#include "platform/linux/wl_data_control_clipboard.h"
+#include "platform/linux/wl_virtual_keyboard.h"
+#include "platform/linux/x11_keyboard.h"
+
+namespace sonorix::platform {
+namespace {
+
+// A clipboard the session cannot give: every call fails with the reason, so a paste falls back
+// to typing and the reason reaches the log.
+class MissingClipboard final : public Clipboard {
+ public:
+  explicit MissingClipboard(std::string reason) : reason_(std::move(reason)) {}
+  std::expected<std::string, std::string> read_text() override { return std::unexpected(reason_); }
+  std::expected<void, std::string> write_text(std::string_view, ClipboardRetention) override {
+    return std::unexpected(reason_);
+  }
+  std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
+      std::chrono::milliseconds) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> make_clipboard() {
+  if (chosen_backends().clipboard == ClipboardBackend::WlDataControl) {
+    auto clipboard = wl::make_wl_data_control_clipboard();
+    if (!clipboard) return std::make_unique<MissingClipboard>(clipboard.error());
+    return std::move(*clipboard);
+  }
+  return std::make_unique<gtk::SelectionClipboard>();
+}
+
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer() {
+  if (chosen_backends().keyboard == KeyboardBackend::WlVirtualKeyboard)
+    return wl::make_wl_virtual_keyboard();
+  return x11::make_xtest_keyboard();
+}
+
+}  // namespace sonorix::platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/clipboard.h"
+#include "platform/linux/wl_data_control_handles.h"
+#include "platform/linux/wl_data_control_transfers.h"
+#include "wlr-data-control-unstable-v1-client.h"
+
+namespace sonorix::platform::wl {
+
+// Learns when another program fetched the text that a source serves.
+class FetchSignal {
+ public:
+  void notify();
+  std::optional<std::chrono::steady_clock::time_point> wait(std::chrono::milliseconds timeout);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable fetched_;
+  std::optional<std::chrono::steady_clock::time_point> first_fetch_;
+};
+
+// One write to the clipboard: what its source serves, and who learns of fetches.
+struct ServedText {
+  std::string text;
+  ClipboardRetention retention;
+  std::shared_ptr<FetchSignal> fetched;
+};
+
+// The text types a source offers, the most precise first.
+inline constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain",
+                                             "UTF8_STRING", "TEXT", "STRING"};
+// Clipboard managers (Klipper, KeePassXC-aware tools and others) keep content carrying this type
+// out of their history.
+inline constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
+
+// A selection source that serves one text until another owner takes the selection. Lives on the
+// dispatch thread.
+class DataControlSource {
+ public:
+  using Cancelled = std::function<void(DataControlSource&)>;
+
+  // Offers the text's types on a new source; `cancelled` runs when the compositor withdraws it.
+  DataControlSource(zwlr_data_control_manager_v1* manager, std::shared_ptr<const ServedText> served,
+                    OutgoingTransfers& transfers, Cancelled cancelled);
+  DataControlSource(const DataControlSource&) = delete;
+  DataControlSource& operator=(const DataControlSource&) = delete;
+
+  zwlr_data_control_source_v1* proxy() const { return proxy_.get(); }
+  const ServedText& served() const { return *served_; }
+
+ private:
+  static void on_send(void* self, zwlr_data_control_source_v1*, const char* mime_type, int32_t fd);
+  static void on_cancelled(void* self, zwlr_data_control_source_v1*);
+  static const zwlr_data_control_source_v1_listener kListener;
+
+  WlOwned<zwlr_data_control_source_v1> proxy_;
+  std::shared_ptr<const ServedText> served_;
+  OutgoingTransfers& transfers_;
+  Cancelled cancelled_;
+};
+
+}  // namespace sonorix::platform::wl

@@ -1,0 +1,122 @@
+// A whole dictation in a Wayland session (headless sway): the keys reach Sonorix through sway's
+// own key bindings running `sonorix --press` and `--release`, the overlay is a layer surface that
+// takes no focus, and the text is pasted into a native Wayland program through the Wayland
+// clipboard and a virtual keyboard.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { App } from "../support/app.mjs";
+import {
+  configure,
+  configureLocalProvider,
+  waitForIdle,
+  waitForOverlay,
+} from "../support/overlay.mjs";
+import { ProviderServer } from "../support/provider_server.mjs";
+import { sleep, speak } from "../support/desktop.mjs";
+import {
+  bindDictationKeys,
+  brightness,
+  clipboard,
+  control,
+  focusedApp,
+  keys,
+  screenshot,
+  setClipboard,
+  startTextField,
+  TARGET_APP,
+  windowNames,
+} from "./wayland_desktop.mjs";
+
+// Where the layer surface stands on the 1280×800 output: bottom centre, 48 px above the edge.
+const OVERLAY = { x: 440 + 40, y: 800 - 48 - 95 + 30, width: 320, height: 35 };
+
+let app;
+let provider;
+
+before(async () => {
+  provider = new ProviderServer();
+  await provider.listen(11434, "127.0.0.1");
+  await bindDictationKeys();
+  app = await App.start();
+  await configureLocalProvider(app);
+});
+
+after(async () => {
+  await app?.stop();
+  await provider?.close();
+});
+
+test("the session's backends are the Wayland ones", async () => {
+  const { ok } = await app.invoke("get_desktop_session");
+  assert.equal(ok.windowSystem, "wayland");
+  assert.equal(ok.desktop, "sway");
+  assert.equal(ok.hotkeys, "desktop-binding");
+  assert.match(ok.description, /clipboard: wlr data-control; paste: Wayland virtual keyboard/);
+  assert.match(ok.description, /overlay: layer shell/);
+  assert.deepEqual(ok.limits, []);
+});
+
+test("Control+Space, speech, Control+Space: the text lands in the native Wayland program", async () => {
+  const field = await startTextField();
+  try {
+    await setClipboard("what was on the clipboard");
+    await keys("-M", "ctrl", "-k", "space", "-m", "ctrl");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    assert.equal(await focusedApp(), TARGET_APP, "the overlay took no focus");
+    assert.ok(!(await windowNames()).includes("Sonorix"), "the overlay is no ordinary window");
+    const speaking = speak("hello comma world period");
+    await sleep(800);
+    const picture = await screenshot("wayland-overlay-recording");
+    assert.ok(
+      (await brightness(picture, OVERLAY)) < 0.35,
+      "the dark overlay bar stands above the light text field",
+    );
+    await speaking;
+    await keys("-M", "ctrl", "-k", "space", "-m", "ctrl");
+    await waitForOverlay(app, (text) => text.includes("hello, world."), "the transcript");
+    await waitForIdle(app);
+
+    assert.equal(await field.waitForText("hello, world."), "hello, world.");
+    await sleep(1200); // the previous text comes back once the paste fetched the new one
+    assert.equal(clipboard(), "what was on the clipboard");
+    assert.equal(await focusedApp(), TARGET_APP, "the target kept the focus");
+    assert.ok(provider.uploads.at(-1).wav.seconds > 1, "speech was recorded");
+  } finally {
+    field.close();
+  }
+});
+
+test("holding the keys records until they are released", async () => {
+  await configure(app, { hotkeyMode: "hold" });
+  const field = await startTextField();
+  try {
+    // One virtual keyboard holds the keys for the whole take, as a hand would.
+    const holding = keys("-M", "ctrl", "-P", "space", "-s", "3500", "-p", "space", "-m", "ctrl");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("hello comma world period");
+    await holding;
+    await waitForOverlay(app, (text) => text.includes("hello, world."), "the transcript");
+    await waitForIdle(app);
+    assert.equal(await field.waitForText("hello, world."), "hello, world.");
+  } finally {
+    field.close();
+    await configure(app, { hotkeyMode: "toggle" });
+  }
+});
+
+test("sonorix --cancel ends a recording without uploading it", async () => {
+  const field = await startTextField();
+  try {
+    const uploads = provider.uploads.length;
+    await control("--toggle");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await sleep(500);
+    await control("--cancel");
+    await waitForOverlay(app, (text) => !text.includes("Recording..."), "the end of the recording");
+    await sleep(1000);
+    assert.equal(provider.uploads.length, uploads);
+    assert.equal(field.text(), "");
+  } finally {
+    field.close();
+  }
+});

@@ -1,0 +1,137 @@
+// The Wayland desktop a dictation meets in the Wayland kind of the test desktop (headless sway):
+// the keys sent through a virtual keyboard, sway's own key bindings, a native Wayland text field,
+// the Wayland clipboard and screenshots of the whole output.
+import { spawn, execFile, execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { artifacts } from "../support/app.mjs";
+import { sleep } from "../support/desktop.mjs";
+
+const run = promisify(execFile);
+const launcher = process.env.SONORIX_BINARY;
+const textTarget = process.env.SONORIX_WAYLAND_TEXT_TARGET;
+export const TARGET_APP = "sonorix-text-target";
+
+export const sway = (...command) => run("swaymsg", command);
+
+// What a user adds to the sway configuration (the lines the audio tab shows), made live.
+export async function bindDictationKeys(keys = "Ctrl+space") {
+  await sway(`bindsym --no-repeat ${keys} exec ${launcher} --press`);
+  await sway(`bindsym --release ${keys} exec ${launcher} --release`);
+}
+
+// Keys through a virtual keyboard, as a physical keyboard reaches sway: `wtype` arguments.
+export const keys = (...args) => run("wtype", args);
+
+// The control command a binding runs, called directly.
+export const control = (option) => run(launcher, [option]);
+
+// The focused window's app_id (native Wayland windows), or null when none has the focus.
+export async function focusedApp() {
+  const { stdout } = await sway("-t", "get_tree");
+  const walk = (node) => {
+    if (node.focused) return node;
+    for (const child of [...(node.nodes ?? []), ...(node.floating_nodes ?? [])]) {
+      const found = walk(child);
+      if (found) return found;
+    }
+    return null;
+  };
+  return walk(JSON.parse(stdout))?.app_id ?? null;
+}
+
+// Every window sway manages, by name: layer surfaces (the overlay) are not among them.
+export async function windowNames() {
+  const { stdout } = await sway("-t", "get_tree");
+  const names = [];
+  const walk = (node) => {
+    if (node.type === "con" || node.type === "floating_con") names.push(node.name);
+    for (const child of [...(node.nodes ?? []), ...(node.floating_nodes ?? [])]) walk(child);
+  };
+  walk(JSON.parse(stdout));
+  return names;
+}
+
+// The field's text as the program writes it (g_strescape: C escapes, other bytes in octal).
+function unescape(escaped) {
+  const bytes = [];
+  const named = { n: 10, t: 9, r: 13, b: 8, f: 12, v: 11, '"': 34, "\\": 92 };
+  for (let i = 0; i < escaped.length; i++) {
+    if (escaped[i] !== "\\") {
+      bytes.push(escaped.charCodeAt(i));
+    } else if (/[0-7]/.test(escaped[i + 1])) {
+      bytes.push(parseInt(escaped.slice(i + 1, i + 4), 8));
+      i += 3;
+    } else {
+      bytes.push(named[escaped[i + 1]] ?? escaped.charCodeAt(i + 1));
+      i += 1;
+    }
+  }
+  return Buffer.from(bytes).toString("utf8");
+}
+
+// A native Wayland GTK text field with the keyboard focus; `text()` is what it holds now.
+export async function startTextField() {
+  const child = spawn(textTarget, ["entry"], { stdio: ["ignore", "pipe", "ignore"] });
+  let text = "";
+  let buffer = "";
+  child.stdout.on("data", (chunk) => {
+    buffer += chunk;
+    let end;
+    while ((end = buffer.indexOf("\n")) >= 0) {
+      const line = buffer.slice(0, end);
+      buffer = buffer.slice(end + 1);
+      if (line.startsWith("text:")) text = unescape(line.slice(5));
+    }
+  });
+  // sway focuses a new window at once; the program hears of it only once a keyboard exists.
+  for (let i = 0; i < 100 && (await focusedApp()) !== TARGET_APP; i++) await sleep(50);
+  if ((await focusedApp()) !== TARGET_APP) throw new Error("the text field never got the focus");
+  return {
+    text: () => text,
+    async waitForText(expected, timeoutMs = 5000) {
+      for (let waited = 0; waited < timeoutMs && text !== expected; waited += 50) await sleep(50);
+      return text;
+    },
+    close: () => child.kill(),
+  };
+}
+
+// wl-copy leaves a copy of itself serving the text until another program takes the clipboard:
+// that copy must not hold this process's pipes.
+export function setClipboard(text) {
+  const child = spawn("wl-copy", [text], { stdio: "ignore" });
+  return new Promise((resolve) => child.on("exit", resolve));
+}
+
+export function clipboard() {
+  try {
+    return execFileSync("wl-paste", ["-n"], { encoding: "utf8", timeout: 3000 });
+  } catch {
+    return null;
+  }
+}
+
+// A screenshot of the whole output into test-artifacts/<name>.png; returns its path.
+export async function screenshot(name) {
+  mkdirSync(artifacts, { recursive: true });
+  const path = join(artifacts, `${name}.png`);
+  await run("grim", [path]);
+  return path;
+}
+
+// The mean brightness (0 to 1) of a region of a screenshot.
+export async function brightness(path, { x, y, width, height }) {
+  const { stdout } = await run("convert", [
+    path,
+    "-crop",
+    `${width}x${height}+${x}+${y}`,
+    "-colorspace",
+    "Gray",
+    "-format",
+    "%[fx:mean]",
+    "info:",
+  ]);
+  return Number(stdout);
+}
