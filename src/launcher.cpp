@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -17,11 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The application beside this program in a build tree, else where it is installed.
-fs::path application_path() {
+// This program's own path; empty when it cannot be read.
+fs::path own_path() {
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  const fs::path dir = error ? fs::path(".") : self.parent_path();
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : self;
+}
+
+// The application beside this program in a build tree, else where it is installed.
+fs::path application_path(const fs::path& self) {
+  std::error_code error;
+  const fs::path dir = self.empty() ? fs::path(".") : self.parent_path();
   const fs::path beside = dir / SONORIX_APP_NAME;
   if (fs::exists(beside, error)) return beside;
   return (dir / SONORIX_APP_FROM_BINDIR).lexically_normal();
@@ -35,7 +42,10 @@ int main(int argc, char** argv) {
   const auto line = sonorix::app::parse_command_line(args, true);
   if (line && line->control) return sonorix::app::send_control_request(*line->control);
 
-  const fs::path app = application_path();
+  const fs::path self = own_path();
+  const fs::path app = application_path(self);
+  // The application binds keys to this command on desktops that let it (sway's Escape).
+  if (!self.empty()) setenv("SONORIX_LAUNCHER", self.c_str(), 1);
   argv[0] = const_cast<char*>(app.c_str());
   execv(app.c_str(), argv);
   std::fprintf(stderr, "sonorix: cannot start %s: %s\n", app.c_str(), std::strerror(errno));

@@ -277,8 +277,12 @@ ApplicationBuilder& ApplicationBuilder::window_factory(WindowFactory factory) {
 std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuilder::build() {
   // Only the chosen window system: GTK must not fall back to another one on its own, since the
   // clipboard, keyboard and overlay backends were chosen for this one.
-  gdk_set_allowed_backends(parts_->window_system == platform::WindowSystem::Wayland ? "wayland"
-                                                                                    : "x11");
+  const bool wayland = parts_->window_system == platform::WindowSystem::Wayland;
+  gdk_set_allowed_backends(wayland ? "wayland" : "x11");
+  // The name the desktop matches the windows to the menu entry by: a Wayland compositor takes the
+  // application id, which names the desktop entry; X11 desktops take the window class, which the
+  // entry gives as StartupWMClass.
+  g_set_prgname(wayland ? core::kIdentity.identifier : "sonorix");
   tune_web_engine();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open display"));
   if (!parts_->catalog) parts_->catalog = std::make_unique<core::CommandCatalog>();

@@ -67,6 +67,7 @@ core::CommandResult WindowOperations::set_size(const Json& args) {
 }
 
 core::CommandResult WindowOperations::center() {
+  if (native_->place_anew()) return ok();
   GdkMonitor* monitor = current_monitor();
   if (monitor == nullptr) return ok();
   GdkRectangle area;

@@ -24,6 +24,9 @@ class NativeWindow {
   // The page sized the window for a role. Where the desktop has a surface of its own for
   // overlays, the page moves there for the overlay and back to the ordinary window otherwise.
   virtual void set_role(WindowRole role) = 0;
+  // Where the desktop places windows itself (Wayland), has it place the shown window anew, as it
+  // places a window that opens, and returns true; returns false where the app places it.
+  virtual bool place_anew() = 0;
 };
 
 }  // namespace sonorix::platform

@@ -1,14 +1,21 @@
 // The hotkey facility of the backend chosen at start-up.
+#include <cstdlib>
+
 #include "platform/desktop_bound_hotkeys.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/chosen_backends.h"
+#include "platform/linux/sway_bound_hotkeys.h"
 #include "platform/linux/x11_hotkeys.h"
 
 namespace sonorix::platform {
 
 std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_global_hotkeys(KeyHandler handler) {
-  if (chosen_backends().hotkeys == HotkeyBackend::DesktopBinding)
+  if (chosen_backends().hotkeys == HotkeyBackend::DesktopBinding) {
+    // sway can take Escape for the length of a recording through its IPC.
+    if (chosen_backends().desktop == "sway" && std::getenv("SWAYSOCK") != nullptr)
+      return sway::make_sway_bound_hotkeys();
     return make_desktop_bound_hotkeys();
+  }
   return linux_x11::make_x11_hotkeys(std::move(handler));
 }
 

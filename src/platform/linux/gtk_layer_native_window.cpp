@@ -79,6 +79,17 @@ class GtkLayerNativeWindow final : public NativeWindow {
     gtk_window_present(window_);
   }
 
+  // A Wayland compositor places a window when it opens; a window that grew after it opened (the
+  // settings open at the overlay's size, then take theirs) is opened again to be placed anew.
+  bool place_anew() override {
+    if (destroyed_ || role_ != WindowRole::Ordinary) return true;
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return true;
+    gtk_widget_hide(GTK_WIDGET(window_));
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+    return true;
+  }
+
   void set_role(WindowRole role) override {
     if (destroyed_ || role == role_) return;
     const bool shown =

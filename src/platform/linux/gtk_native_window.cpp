@@ -56,6 +56,8 @@ class GtkNativeWindow final : public NativeWindow {
 
   // One window serves every role.
   void set_role(WindowRole) override {}
+  // X11 windows are placed by the app.
+  bool place_anew() override { return false; }
 
  private:
   static void on_destroy(GtkWidget*, gpointer self) {

@@ -6,6 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { App } from "../support/app.mjs";
 import {
+  clickButton,
   configure,
   configureLocalProvider,
   waitForIdle,
@@ -19,6 +20,7 @@ import {
   clipboard,
   control,
   focusedApp,
+  startAgain,
   keys,
   screenshot,
   setClipboard,
@@ -104,19 +106,53 @@ test("holding the keys records until they are released", async () => {
   }
 });
 
-test("sonorix --cancel ends a recording without uploading it", async () => {
+test("Escape or sonorix --cancel ends a recording without uploading it; Escape is the program's otherwise", async () => {
   const field = await startTextField();
   try {
     const uploads = provider.uploads.length;
-    await control("--toggle");
-    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
-    await sleep(500);
-    await control("--cancel");
-    await waitForOverlay(app, (text) => !text.includes("Recording..."), "the end of the recording");
+    for (const cancel of [() => keys("-k", "Escape"), () => control("--cancel")]) {
+      await control("--toggle");
+      await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+      await sleep(500);
+      await cancel();
+      await waitForOverlay(
+        app,
+        (text) => !text.includes("Recording..."),
+        "the end of the recording",
+      );
+    }
     await sleep(1000);
     assert.equal(provider.uploads.length, uploads);
     assert.equal(field.text(), "");
+    assert.ok(!field.keysSeen.includes("Escape"), "Escape was taken while recording");
+
+    // A new virtual keyboard's first key is lost unless the program had time to take its keymap.
+    await keys("-s", "300", "-k", "Escape");
+    await sleep(300);
+    assert.ok(field.keysSeen.includes("Escape"), "Escape reaches the program after the recording");
   } finally {
     field.close();
   }
+});
+
+test("the settings come forward as an ordinary window with the lines to bind; the overlay returns", async () => {
+  await startAgain();
+  await waitForOverlay(app, (text) => text.includes("Audio Settings"), "the settings");
+  for (let i = 0; i < 40 && (await focusedApp()) !== "com.sonorix.app"; i++) await sleep(50);
+  assert.equal(await focusedApp(), "com.sonorix.app", "the settings window has the focus");
+  const text = await waitForOverlay(
+    app,
+    (t) => t.includes("bindsym --no-repeat Ctrl+space exec sonorix --press"),
+    "the sway lines to bind",
+  );
+  assert.match(text, /bindsym --release Ctrl\+space exec sonorix --release/);
+  await sleep(600);
+  await screenshot("wayland-settings-audio");
+
+  await clickButton(app, "Close settings");
+  await waitForOverlay(app, (t) => t.includes("Ready"), "the overlay");
+  for (let i = 0; i < 40 && (await windowNames()).includes("Sonorix"); i++) await sleep(50);
+  assert.ok(!(await windowNames()).includes("Sonorix"), "the overlay is a layer surface again");
+  await sleep(600);
+  await screenshot("wayland-overlay-ready");
 });

@@ -27,6 +27,9 @@ export const keys = (...args) => run("wtype", args);
 // The control command a binding runs, called directly.
 export const control = (option) => run(launcher, [option]);
 
+// A second start of Sonorix: the running copy brings its settings forward.
+export const startAgain = () => run(launcher, []);
+
 // The focused window's app_id (native Wayland windows), or null when none has the focus.
 export async function focusedApp() {
   const { stdout } = await sway("-t", "get_tree");
@@ -75,6 +78,7 @@ function unescape(escaped) {
 export async function startTextField() {
   const child = spawn(textTarget, ["entry"], { stdio: ["ignore", "pipe", "ignore"] });
   let text = "";
+  const keysSeen = [];
   let buffer = "";
   child.stdout.on("data", (chunk) => {
     buffer += chunk;
@@ -83,6 +87,7 @@ export async function startTextField() {
       const line = buffer.slice(0, end);
       buffer = buffer.slice(end + 1);
       if (line.startsWith("text:")) text = unescape(line.slice(5));
+      if (line.startsWith("key:")) keysSeen.push(line.split(":")[1]);
     }
   });
   // sway focuses a new window at once; the program hears of it only once a keyboard exists.
@@ -90,6 +95,7 @@ export async function startTextField() {
   if ((await focusedApp()) !== TARGET_APP) throw new Error("the text field never got the focus");
   return {
     text: () => text,
+    keysSeen,
     async waitForText(expected, timeoutMs = 5000) {
       for (let waited = 0; waited < timeoutMs && text !== expected; waited += 50) await sleep(50);
       return text;

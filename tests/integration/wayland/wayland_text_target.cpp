@@ -1,6 +1,7 @@
 // A native Wayland GTK window with one text field, for tests that type into it. Writes the line
 // "focused" when the window first gets the keyboard focus, then the field's whole text, escaped
-// onto one line after "text:", each time it changes. Ends on SIGTERM.
+// onto one line after "text:", each time it changes, and "key:" with the name of each key
+// pressed in the window. Ends on SIGTERM.
 //
 //   wayland_text_target entry|view
 #include <glib-unix.h>
@@ -40,6 +41,13 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer reported) {
   return FALSE;
 }
 
+// Every key press the window receives, so tests can tell whether a key reached the program.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+  std::printf("key:%s\n", gdk_keyval_name(event->keyval));
+  std::fflush(stdout);
+  return FALSE;
+}
+
 gboolean on_terminate(gpointer) {
   gtk_main_quit();
   return G_SOURCE_REMOVE;
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
   bool focus_reported = false;
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), &focus_reported);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_unix_signal_add(SIGTERM, on_terminate, nullptr);
 
   gtk_widget_show_all(window);

@@ -15,6 +15,10 @@ class FakeWindow : public platform::NativeWindow {
     calls.push_back(topmost ? "set_topmost true" : "set_topmost false");
   }
   void activate() override { calls.push_back("activate"); }
+  bool place_anew() override {
+    calls.push_back("place_anew");
+    return false;
+  }
   void set_role(platform::WindowRole role) override {
     calls.push_back(role == platform::WindowRole::Overlay ? "role overlay" : "role ordinary");
   }

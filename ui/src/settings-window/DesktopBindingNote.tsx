@@ -24,7 +24,7 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
   return (
     <div data-testid="desktop-binding" className={`${panel} space-y-2 p-3`}>
       <p className="text-sm text-white/90">
-        This desktop lets only its own settings hold keys. {guide.where}
+        This desktop does not let programs hold keys themselves. {guide.where}
       </p>
       <pre className="overflow-x-auto rounded-md bg-black/40 px-3 py-2 font-mono text-xs text-white/90 select-text">
         {guide.lines.join("\n")}
