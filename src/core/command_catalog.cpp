@@ -43,6 +43,7 @@ std::vector<CommandSpec> command_table() {
       {"set_hotkey", {{"hotkey", Text}}, Interface, {}},
       {"get_hotkey", {}, Interface, {}},
       {"get_desktop_session", {}, Interface, {}},
+      {"add_desktop_shortcut", {{"binding", Text}}, Interface, {}},
       {"greet", {{"name", Text}}, Interface, {}},
   };
 }

@@ -1,5 +1,8 @@
 #include "shell/session_commands.h"
 
+#include "platform/control_command.h"
+#include "platform/desktop_shortcut.h"
+
 namespace sonorix::shell {
 namespace {
 
@@ -22,10 +25,23 @@ CommandResult get_desktop_session(const CommandArgs&, CommandContext& ctx) {
   };
 }
 
+CommandResult add_desktop_shortcut(const CommandArgs& args, CommandContext&) {
+  const platform::DesktopShortcut shortcut{
+      .id = "sonorix",
+      .name = "Sonorix",
+      .command = platform::control_command_line("--toggle"),
+      .binding = std::string(args.text("binding")),
+  };
+  if (auto added = platform::add_gnome_custom_shortcut(shortcut); !added)
+    return core::command_error(added.error());
+  return Json(nullptr);
+}
+
 }  // namespace
 
 void bind_session_commands(core::CommandCatalog& catalog) {
   catalog.bind("get_desktop_session", get_desktop_session);
+  catalog.bind("add_desktop_shortcut", add_desktop_shortcut);
 }
 
 }  // namespace sonorix::shell

@@ -18,7 +18,8 @@ struct DesktopSessionRecord {
 using DesktopSession = std::shared_ptr<const DesktopSessionRecord>;
 
 // "get_desktop_session": what the settings show about the desktop, and what the audio tab needs
-// to tell the user which key bindings to make.
+// to tell the user which key bindings to make. "add_desktop_shortcut": adds the keys the page
+// gives (GNOME's notation) to GNOME's custom shortcuts, running `sonorix --toggle`.
 void bind_session_commands(core::CommandCatalog& catalog);
 
 }  // namespace sonorix::shell

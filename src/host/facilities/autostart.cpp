@@ -1,5 +1,6 @@
 #include "host/facilities/autostart.h"
 
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -34,6 +35,9 @@ Autostart::Autostart(const core::Identity& identity, std::filesystem::path execu
 
 std::filesystem::path Autostart::own_executable() {
   std::error_code error;
+  if (const char* launcher = std::getenv("SONORIX_LAUNCHER");
+      launcher != nullptr && *launcher == '/' && std::filesystem::exists(launcher, error))
+    return launcher;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : current_executable(path);
 }

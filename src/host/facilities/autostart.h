@@ -32,8 +32,10 @@ class Autostart {
 
   std::filesystem::path entry_path() const;
 
-  // The running program, from /proc/self/exe; empty when it cannot be read. When the file was
-  // replaced while the program runs (a package upgrade), the path of the new file.
+  // The command that started the program: the `sonorix` command, which names itself in
+  // SONORIX_LAUNCHER when it starts the application; else the running program, from
+  // /proc/self/exe (empty when it cannot be read; when the file was replaced while the program
+  // runs, a package upgrade, the path of the new file).
   static std::filesystem::path own_executable();
   // `link_target` of /proc/self/exe without the kernel's " (deleted)" mark, when the file it
   // names is gone.

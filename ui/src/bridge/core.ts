@@ -34,5 +34,6 @@ export const CoreCommand = {
   setHotkey: "set_hotkey",
   getHotkey: "get_hotkey",
   getDesktopSession: "get_desktop_session",
+  addDesktopShortcut: "add_desktop_shortcut",
   greet: "greet",
 } as const;

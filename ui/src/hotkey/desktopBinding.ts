@@ -30,6 +30,8 @@ export interface BindingGuide {
   lines: string[];
   /** Whether releasing the key is reported, so holding to talk works. */
   reportsRelease: boolean;
+  /** GNOME: the keys in its notation, for Sonorix to add the shortcut itself. */
+  gnomeBinding?: string;
 }
 
 const parts = (hotkey: string) => {
@@ -95,13 +97,16 @@ export function bindingGuide(desktop: string, hotkey: string): BindingGuide {
         reportsRelease: true,
       };
     }
-    case "gnome":
+    case "gnome": {
+      const keys = gnomeKeys(hotkey);
       return {
         where:
           "In Settings → Keyboard → Keyboard Shortcuts → Custom Shortcuts, add a shortcut with this command and keys:",
-        lines: ["sonorix --toggle", gnomeKeys(hotkey)],
+        lines: ["sonorix --toggle", keys],
         reportsRelease: false,
+        gnomeBinding: keys,
       };
+    }
     case "kde":
       return {
         where: "In System Settings → Shortcuts, add a command with this line and give it the keys:",
@@ -114,5 +119,15 @@ export function bindingGuide(desktop: string, hotkey: string): BindingGuide {
         lines: ["sonorix --toggle", hotkey],
         reportsRelease: false,
       };
+  }
+}
+
+/** Adds the GNOME shortcut for the user; resolves with null, or the reason it could not. */
+export async function addGnomeShortcut(binding: string): Promise<string | null> {
+  try {
+    await invoke(CoreCommand.addDesktopShortcut, { binding });
+    return null;
+  } catch (error) {
+    return typeof error === "string" ? error : String(error);
   }
 }

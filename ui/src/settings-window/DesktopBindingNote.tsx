@@ -1,8 +1,13 @@
 import { useEffect, useState } from "react";
-import { bindingGuide, desktopSession, type DesktopSession } from "../hotkey/desktopBinding";
+import {
+  addGnomeShortcut,
+  bindingGuide,
+  desktopSession,
+  type DesktopSession,
+} from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
-import { noteText, panel } from "./styles";
+import { focusRing, noteText, panel } from "./styles";
 
 /**
  * Where the desktop keeps the keys to itself (Wayland), the binding the user makes in its own
@@ -11,6 +16,7 @@ import { noteText, panel } from "./styles";
 export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
   const { hotkey, hotkeyMode } = useModel(settings);
   const [session, setSession] = useState<DesktopSession | null>(null);
+  const [added, setAdded] = useState<{ binding: string; error: string | null } | null>(null);
   useEffect(() => {
     let current = true;
     void desktopSession().then((found) => current && setSession(found));
@@ -29,6 +35,13 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
       <pre className="overflow-x-auto rounded-md bg-black/40 px-3 py-2 font-mono text-xs text-white/90 select-text">
         {guide.lines.join("\n")}
       </pre>
+      {guide.gnomeBinding && (
+        <GnomeShortcutButton
+          binding={guide.gnomeBinding}
+          outcome={added?.binding === guide.gnomeBinding ? added : null}
+          onAdded={setAdded}
+        />
+      )}
       {hotkeyMode === "hold" && !guide.reportsRelease && (
         <p className={noteText}>
           This desktop does not tell Sonorix when the keys are released: each press starts or stops.
@@ -39,6 +52,41 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
           {limit}
         </p>
       ))}
+    </div>
+  );
+}
+
+interface GnomeShortcutButtonProps {
+  binding: string;
+  outcome: { error: string | null } | null;
+  onAdded: (outcome: { binding: string; error: string | null }) => void;
+}
+
+/** Adds the shortcut to GNOME's keyboard settings, and says whether that worked. */
+function GnomeShortcutButton({ binding, outcome, onAdded }: GnomeShortcutButtonProps) {
+  const [busy, setBusy] = useState(false);
+  const add = () => {
+    setBusy(true);
+    void addGnomeShortcut(binding).then((error) => {
+      setBusy(false);
+      onAdded({ binding, error });
+    });
+  };
+  return (
+    <div className="flex items-center gap-3">
+      <button
+        type="button"
+        disabled={busy}
+        onClick={add}
+        className={`rounded-md bg-white/10 px-3 py-1.5 text-sm font-medium text-white transition-colors hover:bg-white/20 disabled:opacity-60 ${focusRing}`}
+      >
+        Add the Shortcut for Me
+      </button>
+      {outcome && (
+        <p role="status" className={outcome.error ? "text-xs text-red-400" : noteText}>
+          {outcome.error ?? "Added to GNOME's keyboard shortcuts."}
+        </p>
+      )}
     </div>
   );
 }
