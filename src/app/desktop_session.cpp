@@ -33,7 +33,8 @@ SessionChoice wayland_choice(const SessionFacts& facts) {
   SessionChoice choice;
   DesktopBackends& b = choice.backends;
   b.desktop = desktop_name(facts.current_desktop);
-  b.hotkeys = HotkeyBackend::DesktopBinding;
+  b.hotkeys = facts.global_shortcuts_portal ? HotkeyBackend::PortalShortcuts
+                                            : HotkeyBackend::DesktopBinding;
   const bool native = offers.layer_shell || !facts.x11_display;
   b.window_system = native ? WindowSystem::Wayland : WindowSystem::X11;
   b.overlay = offers.layer_shell ? OverlayBackend::LayerShell
@@ -41,8 +42,9 @@ SessionChoice wayland_choice(const SessionFacts& facts) {
                                  : OverlayBackend::X11KeepAbove;
   b.clipboard = native && offers.data_control ? ClipboardBackend::WlDataControl
                                               : ClipboardBackend::GtkSelection;
-  b.keyboard =
-      offers.virtual_keyboard ? KeyboardBackend::WlVirtualKeyboard : KeyboardBackend::XTest;
+  b.keyboard = offers.virtual_keyboard       ? KeyboardBackend::WlVirtualKeyboard
+               : facts.remote_desktop_portal ? KeyboardBackend::PortalRemoteDesktop
+                                             : KeyboardBackend::XTest;
 
   if (native && !offers.layer_shell)
     choice.limits.push_back(
@@ -52,7 +54,7 @@ SessionChoice wayland_choice(const SessionFacts& facts) {
     choice.limits.push_back(
         "This desktop does not let Sonorix use the clipboard while another window has the "
         "focus: turn on Auto-Copy to Clipboard and paste with Ctrl+V yourself.");
-  if (!offers.virtual_keyboard)
+  if (b.keyboard == KeyboardBackend::XTest)
     choice.limits.push_back(
         "This desktop does not let Sonorix paste into Wayland programs, only into X11 ones: "
         "turn on Auto-Copy to Clipboard and paste with Ctrl+V yourself, or log in to an X11 "
@@ -93,12 +95,14 @@ std::expected<SessionChoice, std::string> choose_backends(const SessionFacts& fa
 std::string describe(const platform::DesktopBackends& b) {
   const bool wayland_windows = b.window_system == WindowSystem::Wayland;
   std::string text = wayland_windows ? "windows: Wayland" : "windows: X11";
-  text += b.hotkeys == HotkeyBackend::X11Grab ? "; hotkeys: X11 key grabs"
-                                              : "; hotkeys: desktop key bindings";
+  text += b.hotkeys == HotkeyBackend::X11Grab           ? "; hotkeys: X11 key grabs"
+          : b.hotkeys == HotkeyBackend::PortalShortcuts ? "; hotkeys: desktop portal shortcuts"
+                                                        : "; hotkeys: desktop key bindings";
   text += b.clipboard == ClipboardBackend::WlDataControl ? "; clipboard: wlr data-control"
                                                          : "; clipboard: X11 selection";
-  text += b.keyboard == KeyboardBackend::WlVirtualKeyboard ? "; paste: Wayland virtual keyboard"
-                                                           : "; paste: XTest";
+  text += b.keyboard == KeyboardBackend::WlVirtualKeyboard     ? "; paste: Wayland virtual keyboard"
+          : b.keyboard == KeyboardBackend::PortalRemoteDesktop ? "; paste: desktop portal keyboard"
+                                                               : "; paste: XTest";
   text += b.overlay == OverlayBackend::LayerShell      ? "; overlay: layer shell"
           : b.overlay == OverlayBackend::WaylandWindow ? "; overlay: Wayland window"
                                                        : "; overlay: keep-above";

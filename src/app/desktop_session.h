@@ -22,6 +22,8 @@ struct SessionFacts {
   bool x11_display = false;      // DISPLAY is set (an X server, or XWayland in a Wayland session)
   std::string current_desktop;   // XDG_CURRENT_DESKTOP, e.g. "sway", "KDE", "ubuntu:GNOME"
   CompositorOffers offers;       // read only in a Wayland session
+  bool global_shortcuts_portal = false;  // the desktop portal holds keys for programs (Wayland)
+  bool remote_desktop_portal = false;    // the desktop portal types for programs (Wayland)
 };
 
 struct SessionChoice {

@@ -33,7 +33,13 @@ SessionFacts read_session_facts() {
   facts.wayland_display = !env("WAYLAND_DISPLAY").empty();
   facts.x11_display = !env("DISPLAY").empty();
   facts.current_desktop = env("XDG_CURRENT_DESKTOP");
-  if (is_wayland_session(facts)) facts.offers = read_offers();
+  if (is_wayland_session(facts)) {
+    facts.offers = read_offers();
+    facts.global_shortcuts_portal = platform::portal_offers_global_shortcuts();
+    // Asked only where the compositor cannot type for programs itself.
+    if (!facts.offers.virtual_keyboard)
+      facts.remote_desktop_portal = platform::portal_offers_remote_desktop();
+  }
   return facts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/command_bindings.h"
 #include "app/desktop_session.h"
@@ -10,6 +11,8 @@
 #include "core/app_config.h"
 #include "core/event_names.h"
 #include "host/application.h"
+#include "host/facilities/settings_stores.h"
+#include "platform/delivery_preparation.h"
 #include "platform/single_instance.h"
 #include "shell/control_delivery.h"
 #include "shell/emit_quietly.h"
@@ -33,6 +36,11 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
   };
   auto shell = shell::run_setup_step(context);
   if (!shell) return std::unexpected(shell.error());
+  // Kept with the shell until the loop ends; its thread has joined by then.
+  struct Running {
+    std::unique_ptr<shell::Shell> shell;
+    std::jthread delivery_ready{platform::prepare_delivery};
+  };
   if (instance != nullptr) {
     instance->on_second_start(
         [&app] { shell::emit_quietly(app.events(), core::events::kOpenSettings); });
@@ -42,13 +50,14 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
       return request.has_value();
     });
   }
-  return std::shared_ptr<void>(std::move(*shell));
+  return std::shared_ptr<void>(std::make_shared<Running>(std::move(*shell)));
 }
 
 // Chooses the desktop backends for this run, makes them the platform layer's and says which.
 std::expected<shell::DesktopSession, std::string> choose_desktop() {
   auto choice = choose_backends(read_session_facts());
   if (!choice) return std::unexpected(choice.error());
+  choice->backends.state_folder = host::SettingsStores::default_data_dir().string();
   platform::use_desktop_backends(choice->backends);
   auto session = std::make_shared<shell::DesktopSessionRecord>(shell::DesktopSessionRecord{
       choice->backends, describe(choice->backends), std::move(choice->limits)});

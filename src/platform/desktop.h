@@ -14,6 +14,9 @@ enum class HotkeyBackend {
   // The desktop's own key bindings run `sonorix --press` / `--release` / `--cancel`; the app
   // holds no key itself.
   DesktopBinding,
+  // The desktop portal's global shortcuts: the desktop holds the keys and reports presses and
+  // releases.
+  PortalShortcuts,
 };
 
 enum class ClipboardBackend {
@@ -29,6 +32,8 @@ enum class KeyboardBackend {
   XTest,
   // The Wayland virtual-keyboard protocol.
   WlVirtualKeyboard,
+  // The desktop portal's remote desktop session: keysyms, after the user's consent.
+  PortalRemoteDesktop,
 };
 
 enum class OverlayBackend {
@@ -50,6 +55,9 @@ struct DesktopBackends {
   // The desktop as the session names it, lower case ("sway", "hyprland", "gnome", "kde"); empty
   // when unknown.
   std::string desktop;
+  // Where backends keep what they must remember from one run to the next (the desktop portal's
+  // grant to type).
+  std::string state_folder;
 };
 
 // Makes `backends` the ones every factory of the platform layer uses. Called once, at start-up,

@@ -15,11 +15,13 @@ CommandResult get_desktop_session(const CommandArgs&, CommandContext& ctx) {
     return core::command_error("The desktop session is not known yet");
   const DesktopSession session = ctx.state->get<DesktopSession>();
   const platform::DesktopBackends& b = session->backends;
-  const bool bound_by_desktop = b.hotkeys == platform::HotkeyBackend::DesktopBinding;
+  const char* hotkeys = b.hotkeys == platform::HotkeyBackend::DesktopBinding    ? "desktop-binding"
+                        : b.hotkeys == platform::HotkeyBackend::PortalShortcuts ? "portal"
+                                                                                : "grab";
   return Json{
       {"windowSystem", b.window_system == platform::WindowSystem::Wayland ? "wayland" : "x11"},
       {"desktop", b.desktop},
-      {"hotkeys", bound_by_desktop ? "desktop-binding" : "grab"},
+      {"hotkeys", hotkeys},
       {"description", session->description},
       {"limits", session->limits},
   };

@@ -1,8 +1,12 @@
 // The clipboard and keyboard of the backends chosen at start-up.
+#include <filesystem>
+
 #include "platform/clipboard.h"
+#include "platform/delivery_preparation.h"
 #include "platform/keyboard.h"
 #include "platform/linux/chosen_backends.h"
 #include "platform/linux/gtk_clipboard.h"
+#include "platform/linux/portal_remote_desktop_keyboard.h"
 #include "platform/linux/wl_data_control_clipboard.h"
 #include "platform/linux/wl_virtual_keyboard.h"
 #include "platform/linux/x11_keyboard.h"
@@ -39,9 +43,19 @@ std::unique_ptr<Clipboard> make_clipboard() {
   return std::make_unique<gtk::SelectionClipboard>();
 }
 
+void prepare_delivery() {
+  const DesktopBackends& chosen = chosen_backends();
+  if (chosen.keyboard == KeyboardBackend::WlVirtualKeyboard) (void)wl::make_wl_virtual_keyboard();
+  if (chosen.clipboard == ClipboardBackend::WlDataControl)
+    (void)wl::make_wl_data_control_clipboard();
+}
+
 std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer() {
-  if (chosen_backends().keyboard == KeyboardBackend::WlVirtualKeyboard)
-    return wl::make_wl_virtual_keyboard();
+  const DesktopBackends& chosen = chosen_backends();
+  if (chosen.keyboard == KeyboardBackend::WlVirtualKeyboard) return wl::make_wl_virtual_keyboard();
+  if (chosen.keyboard == KeyboardBackend::PortalRemoteDesktop)
+    return portal::make_portal_remote_desktop_keyboard(std::filesystem::path(chosen.state_folder) /
+                                                       "portal-remote-desktop.token");
   return x11::make_xtest_keyboard();
 }
 

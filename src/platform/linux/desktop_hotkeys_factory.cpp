@@ -4,12 +4,15 @@
 #include "platform/desktop_bound_hotkeys.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/chosen_backends.h"
+#include "platform/linux/portal_global_shortcuts.h"
 #include "platform/linux/sway_bound_hotkeys.h"
 #include "platform/linux/x11_hotkeys.h"
 
 namespace sonorix::platform {
 
 std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_global_hotkeys(KeyHandler handler) {
+  if (chosen_backends().hotkeys == HotkeyBackend::PortalShortcuts)
+    return portal::make_portal_global_shortcuts(std::move(handler));
   if (chosen_backends().hotkeys == HotkeyBackend::DesktopBinding) {
     // sway can take Escape for the length of a recording through its IPC.
     if (chosen_backends().desktop == "sway" && std::getenv("SWAYSOCK") != nullptr)

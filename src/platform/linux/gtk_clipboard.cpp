@@ -74,21 +74,6 @@ void receive_text(GtkClipboard*, const gchar* text, gpointer data) {
 
 }  // namespace
 
-void FetchSignal::notify() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!first_fetch_) first_fetch_ = std::chrono::steady_clock::now();
-  }
-  fetched_.notify_all();
-}
-
-std::optional<std::chrono::steady_clock::time_point> FetchSignal::wait(
-    std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  fetched_.wait_for(lock, timeout, [&] { return first_fetch_.has_value(); });
-  return first_fetch_;
-}
-
 std::expected<std::string, std::string> SelectionClipboard::read_text() {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   if (g_main_context_is_owner(g_main_context_default())) {

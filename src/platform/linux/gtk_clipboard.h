@@ -1,26 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/clipboard.h"
+#include "platform/clipboard_fetch_signal.h"
 
 namespace sonorix::platform::gtk {
-
-// Learns when another program fetched the text that the clipboard owner serves.
-class FetchSignal {
- public:
-  void notify();
-  std::optional<std::chrono::steady_clock::time_point> wait(std::chrono::milliseconds timeout);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable fetched_;
-  std::optional<std::chrono::steady_clock::time_point> first_fetch_;
-};
 
 // The CLIPBOARD selection through GTK. Every GTK call happens on the main thread: the calling
 // thread posts it there and waits, for a bounded time.

@@ -1,5 +1,6 @@
 #include "platform/linux/sni_tray.h"
 
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -86,6 +87,9 @@ SniTray::~SniTray() {
 }
 
 void SniTray::use_fallback(bool on) {
+  // The XEmbed tray exists only on X11 displays; a Wayland session has StatusNotifierItem hosts
+  // or no tray at all.
+  if (on && !fallback_ && !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
   if (on && !fallback_) {
     fallback_ = std::make_unique<GtkStatusIconTray>(
         image_.get(), gtk_menu_, spec_.left_click_opens_menu, spec_.on_icon_event);

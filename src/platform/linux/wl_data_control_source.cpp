@@ -9,21 +9,6 @@ constexpr std::string_view kSecret = "secret";
 
 }  // namespace
 
-void FetchSignal::notify() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!first_fetch_) first_fetch_ = std::chrono::steady_clock::now();
-  }
-  fetched_.notify_all();
-}
-
-std::optional<std::chrono::steady_clock::time_point> FetchSignal::wait(
-    std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  fetched_.wait_for(lock, timeout, [&] { return first_fetch_.has_value(); });
-  return first_fetch_;
-}
-
 DataControlSource::DataControlSource(zwlr_data_control_manager_v1* manager,
                                      std::shared_ptr<const ServedText> served,
                                      OutgoingTransfers& transfers, Cancelled cancelled)

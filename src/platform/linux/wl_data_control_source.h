@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,23 +8,12 @@
 #include <string>
 
 #include "platform/clipboard.h"
+#include "platform/clipboard_fetch_signal.h"
 #include "platform/linux/wl_data_control_handles.h"
 #include "platform/linux/wl_data_control_transfers.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
 namespace sonorix::platform::wl {
-
-// Learns when another program fetched the text that a source serves.
-class FetchSignal {
- public:
-  void notify();
-  std::optional<std::chrono::steady_clock::time_point> wait(std::chrono::milliseconds timeout);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable fetched_;
-  std::optional<std::chrono::steady_clock::time_point> first_fetch_;
-};
 
 // One write to the clipboard: what its source serves, and who learns of fetches.
 struct ServedText {

@@ -3,34 +3,13 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <optional>
+
+#include "platform/utf8_text.h"
 
 namespace sonorix::platform::x11 {
 namespace {
 
 constexpr char32_t kUnicodeKeysymBase = 0x1000000;
-
-// Decodes one UTF-8 sequence at the front of `text` and removes it; nothing when malformed.
-std::optional<char32_t> take_code_point(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-  if (length == 0 || text.size() < length) return std::nullopt;
-  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next >> 6) != 0x2) return std::nullopt;
-    value = (value << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return std::nullopt;
-  text.remove_prefix(length);
-  return value;
-}
 
 }  // namespace
 
@@ -44,13 +23,9 @@ KeySym keysym_for_character(char32_t character) {
 
 std::expected<std::vector<KeySym>, std::string> keysyms_for_text(std::string_view utf8) {
   std::vector<KeySym> keysyms;
-  keysyms.reserve(utf8.size());
-  while (!utf8.empty()) {
-    auto character = take_code_point(utf8);
-    if (!character) return std::unexpected("the text is not valid UTF-8");
-    if (*character == 0) return std::unexpected("the text contains a NUL character");
-    keysyms.push_back(keysym_for_character(*character));
-  }
+  auto characters = characters_to_type(utf8);
+  if (!characters) return std::unexpected(characters.error());
+  for (char32_t character : *characters) keysyms.push_back(keysym_for_character(character));
   return keysyms;
 }
 

@@ -5,8 +5,11 @@ export interface DesktopSession {
   windowSystem: "x11" | "wayland";
   /** "sway", "hyprland", "gnome", "kde", or another name the session gives; may be empty. */
   desktop: string;
-  /** "grab": Sonorix holds the hotkey; "desktop-binding": the desktop's key bindings run it. */
-  hotkeys: "grab" | "desktop-binding";
+  /**
+   * "grab": Sonorix holds the hotkey; "desktop-binding": the desktop's key bindings run it;
+   * "portal": the desktop holds it for Sonorix through its portal.
+   */
+  hotkeys: "grab" | "desktop-binding" | "portal";
   description: string;
   limits: string[];
 }

@@ -24,7 +24,21 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
       current = false;
     };
   }, []);
-  if (!session || session.hotkeys !== "desktop-binding") return null;
+  if (!session || session.hotkeys === "grab") return null;
+  if (session.hotkeys === "portal")
+    return (
+      <div data-testid="desktop-binding" className={`${panel} space-y-2 p-3`}>
+        <p className="text-sm text-white/90">
+          The desktop holds the hotkey for Sonorix: to change its keys, open the shortcuts in the
+          desktop's own settings and look for Sonorix.
+        </p>
+        {session.limits.map((limit) => (
+          <p key={limit} className={noteText}>
+            {limit}
+          </p>
+        ))}
+      </div>
+    );
 
   const guide = bindingGuide(session.desktop, hotkey);
   return (

@@ -3,12 +3,13 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { settle, setupSettings } from "../test/helpers";
 import { DesktopBindingNote } from "./DesktopBindingNote";
 
+const LIMIT = "This desktop does not let Sonorix paste into Wayland programs: …";
 const GNOME = {
   windowSystem: "x11",
   desktop: "gnome",
   hotkeys: "desktop-binding",
   description: "windows: X11; hotkeys: desktop key bindings",
-  limits: ["This desktop does not let Sonorix paste into Wayland programs: …"],
+  limits: [LIMIT],
 };
 
 beforeEach(() => {
@@ -32,7 +33,7 @@ describe("DesktopBindingNote on GNOME", () => {
       "sonorix --toggle\n<Control><Alt>d",
     );
     expect(screen.getByText(/does not tell Sonorix when the keys are released/)).toBeTruthy();
-    expect(screen.getByText(GNOME.limits[0])).toBeTruthy();
+    expect(screen.getByText(LIMIT)).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "Add the Shortcut for Me" }));
     await act(settle);
