@@ -12,8 +12,9 @@
 // In the Wayland kind of the desktop (scripts/headless-session --wayland, with
 // SONORIX_KEY_PRESSER=build-test/bench/e2e/wl_key_presser) the keys go through a virtual
 // keyboard to sway, whose key bindings run `sonorix --press` and `--release`, as a user sets it
-// up. --json prints the figures as one line of JSON at the end (bench/e2e/x11_vs_wayland.mjs
+// up. With SONORIX_NICE_COMPOSITOR=1 sway runs at the lowest CPU priority. --json prints the figures as one line of JSON at the end (bench/e2e/x11_vs_wayland.mjs
 // reads it).
+import { execFileSync } from "node:child_process";
 import { pathToFileURL } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { bindDictationKeys } from "../../tests/e2e/wayland/wayland_desktop.mjs";
@@ -29,6 +30,17 @@ import {
   startKeyPresser,
   startTextTarget,
 } from "./harness.mjs";
+
+/**
+ * Gives the headless sway the lowest CPU priority. It draws with pixman, in software, on the same
+ * two cores as everything measured; a desktop's compositor draws with the graphics card.
+ */
+function niceCompositor() {
+  const pids = execFileSync("pgrep", ["-f", `sway -c ${process.env.SONORIX_SESSION_DIR}`], {
+    encoding: "utf8",
+  });
+  for (const pid of pids.trim().split("\n")) execFileSync("renice", ["19", "-p", pid]);
+}
 
 export const summary = (values) =>
   `median ${median(values).toFixed(1)} ms, p95 ${p95(values).toFixed(1)} ms (n=${values.length})`;
@@ -149,6 +161,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   provider.transcript = "hello world";
   await provider.listen(11434, "127.0.0.1");
   if (process.env.SONORIX_SESSION_KIND === "wayland") await bindDictationKeys();
+  if (process.env.SONORIX_NICE_COMPOSITOR) niceCompositor();
   const app = await App.start();
   const presser = startKeyPresser();
   const toPage = await measureHotkeyToPage(app, presser);

@@ -38,7 +38,9 @@ std::expected<void, std::string> paste(std::string_view text, const InjectionPor
 
   if (auto written = ports.clipboard.write_text(text, ClipboardRetention::Transient); !written)
     return std::unexpected("Failed to set clipboard: " + written.error());
-  ports.sleep(kSettleBeforePaste);
+  // The clipboard change must reach the focused program before the paste shortcut does.
+  if (const auto settle = ports.clipboard.time_to_reach_focused_program(); settle.count() > 0)
+    ports.sleep(settle);
 
   auto made = ports.make_keyboard();
   if (!made) return keyboard_failure(made.error());

@@ -15,8 +15,6 @@ namespace sonorix::delivery {
 
 using namespace std::chrono_literals;
 
-// Time for the clipboard change to reach other programs before the paste shortcut goes out.
-inline constexpr std::chrono::milliseconds kSettleBeforePaste = 50ms;
 // The previous clipboard text comes back no earlier than this after the shortcut, and only once
 // the paste target fetched the new text, or at the latest after kLatestRestore.
 inline constexpr std::chrono::milliseconds kEarliestRestore = 100ms;

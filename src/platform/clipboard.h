@@ -37,6 +37,14 @@ class Clipboard {
   // call), or nothing when no program fetched it in time.
   virtual std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
       std::chrono::milliseconds timeout) = 0;
+
+  // How long a text just written takes to reach the program that has the keyboard focus, so
+  // that a paste shortcut sent after it pastes the new text. X11 programs learn of a new owner on
+  // their own time.
+  virtual std::chrono::milliseconds time_to_reach_focused_program() const {
+    using namespace std::chrono_literals;
+    return 50ms;
+  }
 };
 
 // The desktop's clipboard. The application's main event loop must be running.

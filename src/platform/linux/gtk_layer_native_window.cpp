@@ -120,7 +120,10 @@ class GtkLayerNativeWindow final : public NativeWindow {
     g_object_unref(page);
   }
 
+  // Every dictation asks for the overlay: one already shown is left alone, since a new size or
+  // a new map would make the page draw itself anew.
   void show_overlay() {
+    if (gtk_widget_get_visible(GTK_WIDGET(overlay_))) return;
     gtk_widget_set_size_request(GTK_WIDGET(overlay_), overlay_width_, overlay_height_);
     gtk_widget_show_all(GTK_WIDGET(overlay_));
   }

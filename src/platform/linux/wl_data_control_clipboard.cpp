@@ -106,6 +106,12 @@ class DataControlClipboard final : public Clipboard {
     return last_write_->wait(timeout);
   }
 
+  // A write returns once the compositor has made it the selection, which it announces to the
+  // focused program then: before any key event that reaches the compositor later.
+  std::chrono::milliseconds time_to_reach_focused_program() const override {
+    return std::chrono::milliseconds(0);
+  }
+
  private:
   std::shared_ptr<FetchSignal> last_write_;
 };

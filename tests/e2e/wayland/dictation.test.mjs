@@ -4,6 +4,7 @@
 // clipboard and a virtual keyboard.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { By } from "selenium-webdriver";
 import { App } from "../support/app.mjs";
 import {
   clickButton,
@@ -148,6 +149,18 @@ test("the settings come forward as an ordinary window with the lines to bind; th
   assert.match(text, /bindsym --release Ctrl\+space exec sonorix --release/);
   await sleep(600);
   await screenshot("wayland-settings-audio");
+
+  // The advanced tab says which backends are in force.
+  await app.driver.findElement(By.css('[role=tab][aria-label="Advanced"]')).click();
+  const advanced = await waitForOverlay(
+    app,
+    (t) => t.includes("Desktop sway: windows: Wayland"),
+    "the backends in force",
+  );
+  assert.match(advanced, /paste: Wayland virtual keyboard; overlay: layer shell/);
+  await sleep(600);
+  await screenshot("wayland-settings-advanced");
+  await app.driver.findElement(By.css('[role=tab][aria-label="Audio"]')).click();
 
   await clickButton(app, "Close settings");
   await waitForOverlay(app, (t) => t.includes("Ready"), "the overlay");

@@ -45,8 +45,12 @@ class FakeClipboard final : public platform::Clipboard {
     journal_.push_back("wait for fetch " + std::to_string(timeout.count()) + "ms");
     return std::chrono::steady_clock::now();
   }
+  std::chrono::milliseconds time_to_reach_focused_program() const override {
+    return settle.value_or(Clipboard::time_to_reach_focused_program());
+  }
 
   std::optional<std::string> content;
+  std::optional<std::chrono::milliseconds> settle;
   bool fail_write = false;
   bool fail_restore = false;
 
@@ -100,6 +104,7 @@ struct Case {
   std::string refuse;  // the key event the system refuses
   bool no_keyboard = false;
   std::string text = "hello";
+  std::optional<std::chrono::milliseconds> settle;  // the clipboard's own; none: the default
   Journal journal;
   std::optional<std::string> clipboard_after;
   std::string diagnostics;
@@ -117,6 +122,14 @@ std::vector<Case> cases() {
        .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
                    "release v", "release Control", "sleep 100ms", "wait for fetch 900ms",
                    "write abc", "discard"},
+       .clipboard_after = "abc"},
+      // A Wayland compositor hands the new text to the focused program before later keys.
+      {.name = "PastesAtOnceWhereTheTextReachesTheFocusedProgramFirst",
+       .previous = "abc",
+       .settle = std::chrono::milliseconds(0),
+       .journal = {"read", "write hello (transient)", "press Control", "press v", "release v",
+                   "release Control", "sleep 100ms", "wait for fetch 900ms", "write abc",
+                   "discard"},
        .clipboard_after = "abc"},
       {.name = "LeavesTextWhenThePreviousContentWasNoText",
        .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
@@ -197,6 +210,7 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
   clipboard.content = c.previous;
   clipboard.fail_write = c.fail_write;
   clipboard.fail_restore = c.fail_restore;
+  clipboard.settle = c.settle;
   std::ostringstream diagnostics;
   const InjectionPorts ports{
       .clipboard = clipboard,

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import {
   addGnomeShortcut,
   bindingGuide,
@@ -27,22 +27,17 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
   if (!session || session.hotkeys === "grab") return null;
   if (session.hotkeys === "portal")
     return (
-      <div data-testid="desktop-binding" className={`${panel} space-y-2 p-3`}>
+      <NoteBox limits={session.limits}>
         <p className="text-sm text-white/90">
           The desktop holds the hotkey for Sonorix: to change its keys, open the shortcuts in the
           desktop's own settings and look for Sonorix.
         </p>
-        {session.limits.map((limit) => (
-          <p key={limit} className={noteText}>
-            {limit}
-          </p>
-        ))}
-      </div>
+      </NoteBox>
     );
 
   const guide = bindingGuide(session.desktop, hotkey);
   return (
-    <div data-testid="desktop-binding" className={`${panel} space-y-2 p-3`}>
+    <NoteBox limits={session.limits}>
       <p className="text-sm text-white/90">
         This desktop does not let programs hold keys themselves. {guide.where}
       </p>
@@ -61,7 +56,16 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
           This desktop does not tell Sonorix when the keys are released: each press starts or stops.
         </p>
       )}
-      {session.limits.map((limit) => (
+    </NoteBox>
+  );
+}
+
+/** The note's box, ending with what the desktop lacks, one sentence each. */
+function NoteBox({ limits, children }: { limits: string[]; children: ReactNode }) {
+  return (
+    <div data-testid="desktop-binding" className={`${panel} space-y-2 p-3`}>
+      {children}
+      {limits.map((limit) => (
         <p key={limit} className={noteText}>
           {limit}
         </p>
