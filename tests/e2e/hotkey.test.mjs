@@ -68,15 +68,16 @@ async function startApp() {
   await sleep(500);
 }
 
-/** Sonorix processes of this desktop session. */
+/** Sonorix processes of this desktop session: the application that `sonorix` starts. */
 function sonorixProcesses() {
+  const application = join(dirname(binary), "sonorix-app");
   const mine = `XDG_RUNTIME_DIR=${process.env.XDG_RUNTIME_DIR}\0`;
   return readdirSync("/proc")
     .filter((pid) => /^\d+$/.test(pid))
     .filter((pid) => {
       try {
         return (
-          readlinkSync(`/proc/${pid}/exe`) === binary &&
+          readlinkSync(`/proc/${pid}/exe`) === application &&
           readFileSync(`/proc/${pid}/environ`, "latin1").includes(mine)
         );
       } catch {
