@@ -4,14 +4,12 @@
 
 #include <string>
 
+#include "platform/linux/clipboard_history_hint.h"
 #include "platform/linux/gtk_main_context_call.h"
 
 namespace sonorix::platform::gtk {
 namespace {
 
-// Clipboard managers (Klipper, KeePassXC-aware tools and others) keep content carrying this
-// target out of their history.
-constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
 constexpr guint kTextInfo = 1;
 constexpr guint kHintInfo = 2;
 
@@ -24,9 +22,9 @@ struct OwnedText {
 void serve(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
   auto* owned = static_cast<OwnedText*>(data);
   if (info == kHintInfo) {
-    static constexpr char kSecret[] = "secret";
     gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
-                           reinterpret_cast<const guchar*>(kSecret), sizeof kSecret - 1);
+                           reinterpret_cast<const guchar*>(kPasswordManagerHintContent.data()),
+                           static_cast<gint>(kPasswordManagerHintContent.size()));
     return;
   }
   gtk_selection_data_set_text(selection, owned->text.data(), static_cast<gint>(owned->text.size()));

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/unique_fd.h"
+#include "platform/linux/unix_socket_io.h"
 
 namespace sonorix::platform::sway {
 namespace {
@@ -21,31 +25,7 @@ constexpr std::uint32_t kRunCommand = 0;
 constexpr int kAnswerTimeoutMs = 1000;
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
 
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-bool send_all(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool receive_exactly(int fd, char* into, std::size_t size) {
   std::size_t got = 0;
@@ -79,7 +59,7 @@ std::expected<void, std::string> run_command(std::string_view command) {
     return std::unexpected(std::string("SWAYSOCK is too long"));
   std::strcpy(address.sun_path, path);
 
-  Socket socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket_fd.get() < 0) return std::unexpected(os_error("socket"));
   if (connect(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return std::unexpected(os_error("cannot reach sway"));
@@ -96,9 +76,18 @@ std::expected<void, std::string> run_command(std::string_view command) {
   if (!receive_exactly(socket_fd.get(), answer.data(), answer.size()))
     return std::unexpected(std::string("sway did not answer"));
   // One result per command: [{"success": true}] or [{"success": false, "error": "…"}].
-  if (answer.find("\"success\": true") == std::string::npos &&
-      answer.find("\"success\":true") == std::string::npos)
-    return std::unexpected("sway refused \"" + std::string(command) + "\": " + answer);
+  const auto results = nlohmann::json::parse(answer, nullptr, false);
+  if (!results.is_array() || results.empty())
+    return std::unexpected("sway answered \"" + std::string(command) + "\" with: " + answer);
+  for (const auto& result : results) {
+    const auto success = result.find("success");
+    if (result.is_object() && success != result.end() && success->is_boolean() && *success)
+      continue;
+    const auto error = result.is_object() ? result.find("error") : result.end();
+    const bool said = result.is_object() && error != result.end() && error->is_string();
+    return std::unexpected("sway refused \"" + std::string(command) +
+                           "\": " + (said ? error->get<std::string>() : answer));
+  }
   return {};
 }
 

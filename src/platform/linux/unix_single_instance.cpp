@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/linux/unix_socket_io.h"
+
 namespace sonorix::platform::linux_unix {
 namespace {
 
@@ -53,15 +55,6 @@ bool peer_is_us(int fd) {
   ucred peer{};
   socklen_t size = sizeof(peer);
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
-}
-
-bool send_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 // Reads one line of at most `limit` bytes, waiting at most `timeout_ms` for it; the line without

@@ -1,42 +1,14 @@
 #pragma once
 
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <memory>
 #include <utility>
 
+#include "platform/linux/unique_fd.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
 namespace sonorix::platform::wl {
-
-// Owns a file descriptor and closes it.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Releases a Wayland proxy with its protocol's destroy request, or disconnects the display.
 struct WlRelease {

@@ -3,12 +3,6 @@
 #include <string_view>
 
 namespace sonorix::platform::wl {
-namespace {
-
-constexpr std::string_view kSecret = "secret";
-
-}  // namespace
-
 DataControlSource::DataControlSource(zwlr_data_control_manager_v1* manager,
                                      std::shared_ptr<const ServedText> served,
                                      OutgoingTransfers& transfers, Cancelled cancelled)
@@ -29,7 +23,7 @@ void DataControlSource::on_send(void* data, zwlr_data_control_source_v1*, const 
   const std::string_view type(mime_type);
   if (type == kPasswordManagerHint) {
     if (self.served_->retention == ClipboardRetention::Transient)
-      self.transfers_.start(std::move(pipe), kSecret, nullptr);
+      self.transfers_.start(std::move(pipe), kPasswordManagerHintContent, nullptr);
     return;
   }
   // Any other type asked for gets the text: the source offers nothing else.

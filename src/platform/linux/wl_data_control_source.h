@@ -9,6 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/clipboard_fetch_signal.h"
+#include "platform/linux/clipboard_history_hint.h"
 #include "platform/linux/wl_data_control_handles.h"
 #include "platform/linux/wl_data_control_transfers.h"
 #include "wlr-data-control-unstable-v1-client.h"
@@ -25,9 +26,6 @@ struct ServedText {
 // The text types a source offers, the most precise first.
 inline constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain",
                                              "UTF8_STRING", "TEXT", "STRING"};
-// Clipboard managers (Klipper, KeePassXC-aware tools and others) keep content carrying this type
-// out of their history.
-inline constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";
 
 // A selection source that serves one text until another owner takes the selection. Lives on the
 // dispatch thread.

@@ -83,18 +83,6 @@ xkb_keycode_t keycode_of(xkb_keymap* keymap, xkb_keysym_t keysym) {
   return 0;
 }
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 std::expected<KeymapFile, std::string> keymap_file(xkb_keymap* keymap) {
   std::unique_ptr<char, FreeText> text(xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1));
   if (!text) return std::unexpected("xkbcommon cannot write out the keymap");

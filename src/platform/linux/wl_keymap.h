@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/unique_fd.h"
+
 namespace sonorix::platform::wl {
 
 struct XkbContextUnref {
@@ -45,20 +47,6 @@ std::expected<XkbKeymapPtr, std::string> keymap_for_keysyms(xkb_context* context
 
 // The first key producing the keysym without modifiers on the first layout, or 0.
 xkb_keycode_t keycode_of(xkb_keymap* keymap, xkb_keysym_t keysym);
-
-// A file descriptor this object closes.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The keymap's text in a sealed memory file, as the compositor maps it: `size` counts the
 // closing NUL.

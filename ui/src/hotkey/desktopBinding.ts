@@ -1,3 +1,4 @@
+import { useEffect, useState } from "react";
 import { CoreCommand, invoke } from "../bridge";
 
 /** The desktop backends in force, as the core chose them at start. */
@@ -23,6 +24,19 @@ export function desktopSession(): Promise<DesktopSession | null> {
     return null;
   });
   return session;
+}
+
+/** The desktop session for a component: null until the core has answered, or when it cannot. */
+export function useDesktopSession(): DesktopSession | null {
+  const [found, setFound] = useState<DesktopSession | null>(null);
+  useEffect(() => {
+    let current = true;
+    void desktopSession().then((answer) => current && setFound(answer));
+    return () => {
+      current = false;
+    };
+  }, []);
+  return found;
 }
 
 /** What to bind, and where, on a desktop that runs Sonorix's control commands from its keys. */

@@ -1,5 +1,5 @@
-import { useEffect, useState, type ReactNode } from "react";
-import { desktopSession } from "../hotkey/desktopBinding";
+import { useState, type ReactNode } from "react";
+import { useDesktopSession } from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { focusRing, noteText, panel } from "./styles";
@@ -69,17 +69,8 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
 
 /** Which desktop facilities Sonorix uses here, as the core chose them at start. */
 function DesktopLine() {
-  const [line, setLine] = useState<string | null>(null);
-  useEffect(() => {
-    let current = true;
-    void desktopSession().then((session) => {
-      if (current && session)
-        setLine(`${session.desktop || session.windowSystem}: ${session.description}`);
-    });
-    return () => {
-      current = false;
-    };
-  }, []);
+  const session = useDesktopSession();
+  const line = session && `${session.desktop || session.windowSystem}: ${session.description}`;
   if (!line) return null;
   return (
     <p data-testid="desktop-session" className={noteText}>

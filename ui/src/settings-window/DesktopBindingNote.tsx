@@ -1,10 +1,5 @@
-import { useEffect, useState, type ReactNode } from "react";
-import {
-  addGnomeShortcut,
-  bindingGuide,
-  desktopSession,
-  type DesktopSession,
-} from "../hotkey/desktopBinding";
+import { useState, type ReactNode } from "react";
+import { addGnomeShortcut, bindingGuide, useDesktopSession } from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { focusRing, noteText, panel } from "./styles";
@@ -15,15 +10,8 @@ import { focusRing, noteText, panel } from "./styles";
  */
 export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
   const { hotkey, hotkeyMode } = useModel(settings);
-  const [session, setSession] = useState<DesktopSession | null>(null);
+  const session = useDesktopSession();
   const [added, setAdded] = useState<{ binding: string; error: string | null } | null>(null);
-  useEffect(() => {
-    let current = true;
-    void desktopSession().then((found) => current && setSession(found));
-    return () => {
-      current = false;
-    };
-  }, []);
   if (!session || session.hotkeys === "grab") return null;
   if (session.hotkeys === "portal")
     return (
