@@ -208,7 +208,10 @@ test("the key guide walks through five steps and opens Groq's console in the bro
     "Copy Your Key",
   ]);
   await (await buttonWithText("Open Groq Console")).click();
-  for (let i = 0; i < 100 && !existsSync(openedRecord); i++) await sleep(50);
+  // The shell makes the file before it writes the line: wait for the line itself.
+  const written = () =>
+    existsSync(openedRecord) && readFileSync(openedRecord, "utf8").endsWith("\n");
+  for (let i = 0; i < 100 && !written(); i++) await sleep(50);
   assert.deepEqual(readFileSync(openedRecord, "utf8").trim().split("\n"), [
     "https://console.groq.com",
   ]);
