@@ -11,13 +11,12 @@
 //
 // In the Wayland kind of the desktop (scripts/headless-session --wayland, with
 // SONORIX_KEY_PRESSER=build-test/bench/e2e/wl_key_presser) the keys go through a virtual
-// keyboard to sway, whose key bindings run `sonorix --press` and `--release`, as a user sets it
-// up. With SONORIX_NICE_COMPOSITOR=1 sway runs at the lowest CPU priority. --json prints the figures as one line of JSON at the end (bench/e2e/x11_vs_wayland.mjs
-// reads it).
+// keyboard to sway, which reports the key bindings Sonorix made through its IPC. With
+// SONORIX_NICE_COMPOSITOR=1 sway runs at the lowest CPU priority. --json prints the figures as
+// one line of JSON at the end (bench/e2e/x11_vs_wayland.mjs reads it).
 import { execFileSync } from "node:child_process";
 import { pathToFileURL } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
-import { bindDictationKeys } from "../../tests/e2e/wayland/wayland_desktop.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import {
   configureForDictation,
@@ -160,7 +159,6 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const provider = new ProviderServer();
   provider.transcript = "hello world";
   await provider.listen(11434, "127.0.0.1");
-  if (process.env.SONORIX_SESSION_KIND === "wayland") await bindDictationKeys();
   if (process.env.SONORIX_NICE_COMPOSITOR) niceCompositor();
   const app = await App.start();
   const presser = startKeyPresser();

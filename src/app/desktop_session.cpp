@@ -34,6 +34,7 @@ SessionChoice wayland_choice(const SessionFacts& facts) {
   DesktopBackends& b = choice.backends;
   b.desktop = desktop_name(facts.current_desktop);
   b.hotkeys = facts.global_shortcuts_portal ? HotkeyBackend::PortalShortcuts
+              : facts.sway_ipc              ? HotkeyBackend::SwayIpc
                                             : HotkeyBackend::DesktopBinding;
   const bool native = offers.layer_shell || !facts.x11_display;
   b.window_system = native ? WindowSystem::Wayland : WindowSystem::X11;
@@ -97,6 +98,7 @@ std::string describe(const platform::DesktopBackends& b) {
   std::string text = wayland_windows ? "windows: Wayland" : "windows: X11";
   text += b.hotkeys == HotkeyBackend::X11Grab           ? "; hotkeys: X11 key grabs"
           : b.hotkeys == HotkeyBackend::PortalShortcuts ? "; hotkeys: desktop portal shortcuts"
+          : b.hotkeys == HotkeyBackend::SwayIpc         ? "; hotkeys: sway key bindings over IPC"
                                                         : "; hotkeys: desktop key bindings";
   text += b.clipboard == ClipboardBackend::WlDataControl ? "; clipboard: wlr data-control"
                                                          : "; clipboard: X11 selection";

@@ -24,6 +24,7 @@ struct SessionFacts {
   CompositorOffers offers;       // read only in a Wayland session
   bool global_shortcuts_portal = false;  // the desktop portal holds keys for programs (Wayland)
   bool remote_desktop_portal = false;    // the desktop portal types for programs (Wayland)
+  bool sway_ipc = false;                 // SWAYSOCK names sway's IPC socket (Wayland)
 };
 
 struct SessionChoice {

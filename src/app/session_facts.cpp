@@ -36,6 +36,7 @@ SessionFacts read_session_facts() {
   if (is_wayland_session(facts)) {
     facts.offers = read_offers();
     facts.global_shortcuts_portal = platform::portal_offers_global_shortcuts();
+    facts.sway_ipc = !env("SWAYSOCK").empty();
     // Asked only where the compositor cannot type for programs itself.
     if (!facts.offers.virtual_keyboard)
       facts.remote_desktop_portal = platform::portal_offers_remote_desktop();

@@ -1,9 +1,12 @@
 #include "host/application.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "core/app_config.h"
 #include "core/dispatcher.h"
@@ -83,12 +86,23 @@ class App final : public Application, public RunnableApplication {
 
   int run() override {
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
+    // A request to end (a logout, `kill`, Control+C) quits as the tray's Quit does, so what the
+    // app holds in the desktop — key bindings, the tray icon — is given back.
+    std::vector<guint> signal_watches;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+      signal_watches.push_back(g_unix_signal_add(signal, on_end_requested, this));
     gtk_main();
+    for (const guint watch : signal_watches) g_source_remove(watch);
     setup_result_.reset();  // hotkeys and tray go before the window
     return exit_code_;
   }
 
  private:
+  static gboolean on_end_requested(gpointer self) {
+    static_cast<App*>(self)->request_exit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
   static gboolean on_ready(gpointer self) {
     static_cast<App*>(self)->start();
     return G_SOURCE_REMOVE;

@@ -14,6 +14,9 @@ enum class HotkeyBackend {
   // The desktop's own key bindings run `sonorix --press` / `--release` / `--cancel`; the app
   // holds no key itself.
   DesktopBinding,
+  // sway: the app binds the keys in sway at run time through its IPC, and sway reports each
+  // press and release of them.
+  SwayIpc,
   // The desktop portal's global shortcuts: the desktop holds the keys and reports presses and
   // releases.
   PortalShortcuts,

@@ -17,6 +17,7 @@ CommandResult get_desktop_session(const CommandArgs&, CommandContext& ctx) {
   const platform::DesktopBackends& b = session->backends;
   const char* hotkeys = b.hotkeys == platform::HotkeyBackend::DesktopBinding    ? "desktop-binding"
                         : b.hotkeys == platform::HotkeyBackend::PortalShortcuts ? "portal"
+                        : b.hotkeys == platform::HotkeyBackend::SwayIpc         ? "sway-ipc"
                                                                                 : "grab";
   return Json{
       {"windowSystem", b.window_system == platform::WindowSystem::Wayland ? "wayland" : "x11"},

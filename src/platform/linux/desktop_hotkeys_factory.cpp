@@ -1,6 +1,4 @@
 // The hotkey facility of the backend chosen at start-up.
-#include <cstdlib>
-
 #include "platform/desktop_bound_hotkeys.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/chosen_backends.h"
@@ -13,12 +11,10 @@ namespace sonorix::platform {
 std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_global_hotkeys(KeyHandler handler) {
   if (chosen_backends().hotkeys == HotkeyBackend::PortalShortcuts)
     return portal::make_portal_global_shortcuts(std::move(handler));
-  if (chosen_backends().hotkeys == HotkeyBackend::DesktopBinding) {
-    // sway can take Escape for the length of a recording through its IPC.
-    if (chosen_backends().desktop == "sway" && std::getenv("SWAYSOCK") != nullptr)
-      return sway::make_sway_bound_hotkeys();
+  if (chosen_backends().hotkeys == HotkeyBackend::SwayIpc)
+    return sway::make_sway_bound_hotkeys(std::move(handler));
+  if (chosen_backends().hotkeys == HotkeyBackend::DesktopBinding)
     return make_desktop_bound_hotkeys();
-  }
   return linux_x11::make_x11_hotkeys(std::move(handler));
 }
 

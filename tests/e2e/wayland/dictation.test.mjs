@@ -1,5 +1,5 @@
-// A whole dictation in a Wayland session (headless sway): the keys reach Sonorix through sway's
-// own key bindings running `sonorix --press` and `--release`, the overlay is a layer surface that
+// A whole dictation in a Wayland session (headless sway): Sonorix binds its keys in sway through
+// sway's IPC and hears each press and release from it, the overlay is a layer surface that
 // takes no focus, and the text is pasted into a native Wayland program through the Wayland
 // clipboard and a virtual keyboard.
 import { test, before, after } from "node:test";
@@ -16,10 +16,10 @@ import {
 import { ProviderServer } from "../support/provider_server.mjs";
 import { sleep, speak } from "../support/desktop.mjs";
 import {
-  bindDictationKeys,
   brightness,
   clipboard,
   control,
+  endApplication,
   focusedApp,
   startAgain,
   keys,
@@ -39,7 +39,6 @@ let provider;
 before(async () => {
   provider = new ProviderServer();
   await provider.listen(11434, "127.0.0.1");
-  await bindDictationKeys();
   app = await App.start();
   await configureLocalProvider(app);
 });
@@ -53,7 +52,7 @@ test("the session's backends are the Wayland ones", async () => {
   const { ok } = await app.invoke("get_desktop_session");
   assert.equal(ok.windowSystem, "wayland");
   assert.equal(ok.desktop, "sway");
-  assert.equal(ok.hotkeys, "desktop-binding");
+  assert.equal(ok.hotkeys, "sway-ipc");
   assert.match(ok.description, /clipboard: wlr data-control; paste: Wayland virtual keyboard/);
   assert.match(ok.description, /overlay: layer shell/);
   assert.deepEqual(ok.limits, []);
@@ -136,17 +135,16 @@ test("Escape or sonorix --cancel ends a recording without uploading it; Escape i
   }
 });
 
-test("the settings come forward as an ordinary window with the lines to bind; the overlay returns", async () => {
+test("the settings come forward as an ordinary window that needs no lines to bind; the overlay returns", async () => {
   await startAgain();
   await waitForOverlay(app, (text) => text.includes("Audio Settings"), "the settings");
   for (let i = 0; i < 40 && (await focusedApp()) !== "com.sonorix.app"; i++) await sleep(50);
   assert.equal(await focusedApp(), "com.sonorix.app", "the settings window has the focus");
-  const text = await waitForOverlay(
+  await waitForOverlay(
     app,
-    (t) => t.includes("bindsym --no-repeat Ctrl+space exec sonorix --press"),
-    "the sway lines to bind",
+    (t) => t.includes("Sonorix binds the hotkey in sway while it runs"),
+    "the note on sway's bindings",
   );
-  assert.match(text, /bindsym --release Ctrl\+space exec sonorix --release/);
   await sleep(600);
   await screenshot("wayland-settings-audio");
 
@@ -168,4 +166,41 @@ test("the settings come forward as an ordinary window with the lines to bind; th
   assert.ok(!(await windowNames()).includes("Sonorix"), "the overlay is a layer surface again");
   await sleep(600);
   await screenshot("wayland-overlay-ready");
+});
+
+test("a new hotkey is bound in sway in place of the old one, and Sonorix unbinds its keys when it quits", async () => {
+  const field = await startTextField();
+  try {
+    assert.deepEqual(await app.invoke("set_hotkey", { hotkey: "Ctrl+Alt+D" }), {
+      ok: "Ctrl+Alt+D",
+    });
+    await keys("-M", "ctrl", "-M", "alt", "-k", "d", "-m", "alt", "-m", "ctrl");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await control("--cancel");
+    await waitForOverlay(app, (text) => !text.includes("Recording..."), "the end of the recording");
+
+    // The old keys are the program's again.
+    await keys("-s", "300", "-M", "ctrl", "-k", "space", "-m", "ctrl");
+    await sleep(300);
+    assert.ok(field.keysSeen.includes("space"), "Control+Space reaches the program");
+    await app.invoke("set_hotkey", { hotkey: "Ctrl+Space" });
+
+    // Ended as a logout or `kill` ends it.
+    await endApplication();
+    await app.stop();
+    app = null;
+    await keys(
+      ...["-s", "300", "-M", "ctrl", "-M", "alt", "-k", "d", "-m", "alt", "-m", "ctrl"],
+      ...["-M", "ctrl", "-k", "space", "-m", "ctrl"],
+    );
+    await sleep(300);
+    assert.ok(field.keysSeen.includes("d"), "Control+Alt+D reaches the program after the exit");
+    assert.equal(
+      field.keysSeen.filter((key) => key === "space").length,
+      2,
+      field.keysSeen.join(" "),
+    );
+  } finally {
+    field.close();
+  }
 });

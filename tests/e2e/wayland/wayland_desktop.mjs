@@ -1,5 +1,5 @@
 // The Wayland desktop a dictation meets in the Wayland kind of the test desktop (headless sway):
-// the keys sent through a virtual keyboard, sway's own key bindings, a native Wayland text field,
+// the keys sent through a virtual keyboard, sway's key bindings, a native Wayland text field,
 // the Wayland clipboard and screenshots of the whole output.
 import { spawn, execFile, execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
@@ -15,17 +15,25 @@ export const TARGET_APP = "sonorix-text-target";
 
 export const sway = (...command) => run("swaymsg", command);
 
-// What a user adds to the sway configuration (the lines the audio tab shows), made live.
-export async function bindDictationKeys(keys = "Ctrl+space") {
-  await sway(`bindsym --no-repeat ${keys} exec ${launcher} --press`);
-  await sway(`bindsym --release ${keys} exec ${launcher} --release`);
-}
-
 // Keys through a virtual keyboard, as a physical keyboard reaches sway: `wtype` arguments.
 export const keys = (...args) => run("wtype", args);
 
 // The control command a binding runs, called directly.
 export const control = (option) => run(launcher, [option]);
+
+// Asks the running application to end with SIGTERM and waits until it has.
+export async function endApplication() {
+  await run("pkill", ["-TERM", "-x", "sonorix-app"]);
+  for (let i = 0; i < 100; i++) {
+    try {
+      await run("pgrep", ["-x", "sonorix-app"]);
+    } catch {
+      return;
+    }
+    await sleep(50);
+  }
+  throw new Error("Sonorix did not end within 5 s of SIGTERM");
+}
 
 // A second start of Sonorix: the running copy brings its settings forward.
 export const startAgain = () => run(launcher, []);

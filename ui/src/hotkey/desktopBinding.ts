@@ -8,9 +8,10 @@ export interface DesktopSession {
   desktop: string;
   /**
    * "grab": Sonorix holds the hotkey; "desktop-binding": the desktop's key bindings run it;
-   * "portal": the desktop holds it for Sonorix through its portal.
+   * "portal": the desktop holds it for Sonorix through its portal; "sway-ipc": Sonorix binds it
+   * in sway while it runs.
    */
-  hotkeys: "grab" | "desktop-binding" | "portal";
+  hotkeys: "grab" | "desktop-binding" | "portal" | "sway-ipc";
   description: string;
   limits: string[];
 }

@@ -13,6 +13,15 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
   const session = useDesktopSession();
   const [added, setAdded] = useState<{ binding: string; error: string | null } | null>(null);
   if (!session || session.hotkeys === "grab") return null;
+  if (session.hotkeys === "sway-ipc")
+    return (
+      <NoteBox limits={session.limits}>
+        <p className="text-sm text-white/90">
+          Sonorix binds the hotkey in sway while it runs: there is nothing to add to sway's
+          configuration.
+        </p>
+      </NoteBox>
+    );
   if (session.hotkeys === "portal")
     return (
       <NoteBox limits={session.limits}>
