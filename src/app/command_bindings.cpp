@@ -1,5 +1,8 @@
 #include "app/command_bindings.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "audio/audio_commands.h"
 #include "core/greet.h"
 #include "delivery/delivery_commands.h"
@@ -10,12 +13,32 @@
 #include "shell/session_commands.h"
 
 namespace sonorix::app {
+namespace {
 
-void bind_all_commands(core::CommandCatalog& catalog) {
+// The row's base from the variable, when it names a server on this machine.
+void use_loopback_base(const char* variable, std::string& base) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return;
+  const std::string_view text(value);
+  if (text.starts_with("http://127.0.0.1:") || text.starts_with("http://localhost:")) base = text;
+}
+
+services::ProviderSetup provider_setup(bool automation) {
+  services::ProviderSetup setup;
+  if (automation) {
+    use_loopback_base("SONORIX_TEST_GROQ_API_BASE", setup.endpoints.groq);
+    use_loopback_base("SONORIX_TEST_OPENAI_API_BASE", setup.endpoints.openai);
+  }
+  return setup;
+}
+
+}  // namespace
+
+void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
   core::bind_greet_command(catalog);
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
-  services::bind_services_commands(catalog);
+  services::bind_services_commands(catalog, provider_setup(automation));
   audio::bind_audio_commands(catalog);
   shell::bind_shell_commands(catalog);
   shell::bind_hotkey_commands(catalog);

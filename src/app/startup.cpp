@@ -97,7 +97,7 @@ int run_sonorix(bool automation) {
   builder.setup(
       [claim = instance.claim.get()](host::Application& app) { return set_up(app, claim); });
   auto catalog = std::make_unique<core::CommandCatalog>();
-  bind_all_commands(*catalog);
+  bind_all_commands(*catalog, automation);
   builder.invoke_handler(std::move(catalog)).automation(automation);
 
   auto app = builder.build();

@@ -31,6 +31,7 @@ std::vector<CommandSpec> command_table() {
         {"intensity", SmallCount}},
        Task,
        {}},
+      {"test_connection", {{"provider", Text}, {"apiKey", Text}}, Task, {}},
       {"inject_text", {{"text", Text}}, Task, {}},
       {"get_api_key", {}, Interface, {}},
       {"set_api_key", {{"key", Text}}, Interface, {}},

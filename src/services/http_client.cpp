@@ -134,6 +134,19 @@ HttpClient::~HttpClient() = default;
 
 std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                                                   const ResponseHandler& handler) {
+  return send(request, Method::Post, handler);
+}
+
+std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
+                                                 const std::string& authorization,
+                                                 const ResponseHandler& handler) {
+  const HttpRequest request{
+      .url = url, .authorization = authorization, .form = {}, .body = {}, .content_type = {}};
+  return send(request, Method::Get, handler);
+}
+
+std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Method method,
+                                                  const ResponseHandler& handler) {
   if (!is_valid_header_value(request.authorization)) {
     return std::unexpected(
         HttpFailure{HttpFailureStage::BeforeResponse,
@@ -154,7 +167,9 @@ std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
   CURL* handle = easy.get();
   api.easy_reset(handle);
 
-  if (!request.form.empty()) {
+  if (method == Method::Get) {
+    api.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  } else if (!request.form.empty()) {
     auto form = build_form(handle, request.form, sources);
     if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
     mime = std::move(*form);

@@ -32,7 +32,7 @@ struct FormPart {
   std::optional<std::string> content_type;
 };
 
-// A POST with a bearer token and either a form or a raw body.
+// A request with a bearer token; a POST carries either a form or a raw body.
 struct HttpRequest {
   std::string url;
   std::string authorization;   // value of the "Authorization" header
@@ -75,6 +75,9 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   std::expected<void, HttpFailure> post(const HttpRequest& request, const ResponseHandler& handler);
+  // A GET with a bearer token, over the same pooled connections and limits as the POSTs.
+  std::expected<void, HttpFailure> get(const std::string& url, const std::string& authorization,
+                                       const ResponseHandler& handler);
 
   // Idle pooled connections to the origin of `url` (scheme, host and port).
   std::size_t idle_connections(const std::string& url) const;
@@ -82,6 +85,10 @@ class HttpClient {
   const HttpClientSettings& settings() const { return settings_; }
 
  private:
+  enum class Method { Post, Get };
+  std::expected<void, HttpFailure> send(const HttpRequest& request, Method method,
+                                        const ResponseHandler& handler);
+
   HttpClientSettings settings_;
   std::unique_ptr<ConnectionPool> pool_;
 };

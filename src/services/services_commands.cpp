@@ -2,10 +2,28 @@
 
 #include <memory>
 
+#include "services/connection_test.h"
 #include "services/polish_text.h"
 #include "services/process_audio.h"
 
 namespace sonorix::services {
+namespace {
+
+const char* outcome_name(ConnectionOutcome outcome) {
+  switch (outcome) {
+    case ConnectionOutcome::Success:
+      return "success";
+    case ConnectionOutcome::Reachable:
+      return "reachable";
+    case ConnectionOutcome::Rejected:
+      return "rejected";
+    case ConnectionOutcome::Unreachable:
+      break;
+  }
+  return "unreachable";
+}
+
+}  // namespace
 
 void bind_services_commands(core::CommandCatalog& catalog) {
   bind_services_commands(catalog, ProviderSetup{});
@@ -37,6 +55,13 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                  };
                  return polish_text(call, ctx.events, *shared_setup);
                });
+  catalog.bind(
+      "test_connection",
+      [shared_setup](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {
+        const ConnectionVerdict verdict =
+            test_connection(*shared_setup, std::string(args.text("provider")), args.text("apiKey"));
+        return Json{{"outcome", outcome_name(verdict.outcome)}, {"detail", verdict.detail}};
+      });
 }
 
 }  // namespace sonorix::services

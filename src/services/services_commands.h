@@ -5,7 +5,8 @@
 
 namespace sonorix::services {
 
-// Binds "process_audio" and "polish_text" to the compiled-in providers and the shared client.
+// Binds "process_audio", "polish_text" and "test_connection" to the compiled-in providers and the
+// shared client.
 void bind_services_commands(core::CommandCatalog& catalog);
 
 // The same bodies with other endpoints or another client (local test servers, short timeouts).

@@ -1,6 +1,5 @@
 // The settings window's API tab in the real application: the connection test against local
-// model listings (the page's own cross-origin request, with the provider's CORS preflight), the
-// refill on provider change, the key saved into the real Secret Service, and the key guide.
+// model listings that know nothing of CORS (the core sends it), the refill on provider change, the key saved into the real Secret Service, and the key guide.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -46,14 +45,7 @@ async function setKey(name, value) {
   assert.deepEqual(await app.invoke("set_provider_api_key", { name, key: value }), { ok: null });
 }
 
-async function configure(settings) {
-  await configureApp(app, settings);
-  // The test build's listings live on the loopback interface.
-  await app.driver.executeScript(
-    "window.__SONORIX_TEST_HOSTS__ = { groqApiBase: arguments[0], openaiApiBase: arguments[0] };",
-    listing.base,
-  );
-}
+const configure = (settings) => configureApp(app, settings);
 
 const find = (css) => app.driver.findElement(By.css(css));
 const keyField = () => find('input[aria-label="API Key"]');
@@ -106,6 +98,9 @@ before(async () => {
   await listing.listen();
   local = new ListingServer(LOCAL_KEY);
   await local.listen(11434, "127.0.0.1");
+  // The test build's Groq and OpenAI listings live on the loopback interface.
+  process.env.SONORIX_TEST_GROQ_API_BASE = `${listing.base}/openai/v1`;
+  process.env.SONORIX_TEST_OPENAI_API_BASE = `${listing.base}/v1`;
   app = await App.start();
   await setKey("groq", GOOD_GROQ_KEY);
   await setKey("openai", "");
@@ -142,14 +137,10 @@ test("Test Connection reads Connection Successful with a good key, Failed with a
   const seen = listing.requests.slice(before);
   assert.deepEqual(
     seen.map((r) => [r.method, r.path, r.origin]),
-    [
-      ["OPTIONS", "/openai/v1/models", "sonorix://localhost"],
-      ["GET", "/openai/v1/models", "sonorix://localhost"],
-    ],
-    "a preflight, then the listing",
+    [["GET", "/openai/v1/models", undefined]],
+    "the listing alone, sent by the core: no preflight, no page origin",
   );
-  assert.equal(seen[1].authorization, `Bearer ${GOOD_GROQ_KEY}`);
-  assert.equal(seen[1].contentType, "application/json");
+  assert.equal(seen[0].authorization, `Bearer ${GOOD_GROQ_KEY}`);
   await app.screenshot("settings-api-tab-success");
 
   await typeKey(REFUSED_GROQ_KEY);
@@ -168,6 +159,12 @@ test("a key of the custom endpoint is tested against that endpoint, not a third 
   await waitForText(await testButton(), "Connection Successful");
   assert.equal(local.listings().at(-1).path, "/v1/models");
   assert.equal(local.listings().at(-1).authorization, `Bearer ${LOCAL_KEY}`);
+
+  // A local key that looks like OpenAI's goes to the local server too.
+  await typeKey("sk-FAKE-local-0000");
+  await (await testButton()).click();
+  await waitForText(await testButton(), "Connection Failed");
+  assert.equal(local.listings().at(-1).authorization, "Bearer sk-FAKE-local-0000");
   assert.equal(listing.requests.length, elsewhere);
 });
 

@@ -1,6 +1,6 @@
 // A provider's model listing on the loopback interface, for the key test of the API tab. It
-// answers the browser's CORS preflight the way the providers do, accepts one key and refuses
-// every other with 401, and records each request it sees (preflights included).
+// accepts one key and refuses every other with 401, sends no CORS headers and refuses OPTIONS
+// with 501, as most local servers do, and records each request it sees.
 import { createServer } from "node:http";
 
 const LISTING_PATHS = new Set(["/openai/v1/models", "/v1/models"]);
@@ -41,23 +41,18 @@ export class ListingServer {
       contentType: headers["content-type"],
       preflightHeaders: headers["access-control-request-headers"],
     });
-    const cors = { "access-control-allow-origin": "*" };
+    // Like most local servers, it knows nothing of CORS: no preflight, no CORS headers.
     if (method === "OPTIONS") {
-      response.writeHead(204, {
-        ...cors,
-        "access-control-allow-methods": "GET, POST, OPTIONS",
-        "access-control-allow-headers": headers["access-control-request-headers"] ?? "*",
-        "access-control-max-age": "600",
-      });
+      response.writeHead(501);
       response.end();
       return;
     }
     if (method !== "GET" || !LISTING_PATHS.has(url)) {
-      response.writeHead(404, cors);
+      response.writeHead(404);
       response.end();
       return;
     }
-    const json = { ...cors, "content-type": "application/json" };
+    const json = { "content-type": "application/json" };
     if (headers.authorization !== `Bearer ${this.goodKey}`) {
       response.writeHead(401, json);
       response.end(

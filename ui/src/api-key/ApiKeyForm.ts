@@ -1,5 +1,5 @@
 import type { SettingsModel, SettingsState } from "../settings";
-import { testConnection, type Fetch, type KeyStatus } from "./connectionTest";
+import { testConnection, type KeyStatus } from "./connectionTest";
 
 export interface ApiKeyFormState {
   keyInput: string;
@@ -53,10 +53,7 @@ export class ApiKeyForm {
   private successTimer: ReturnType<typeof setTimeout> | null = null;
   private epoch = 0;
 
-  constructor(
-    private readonly settings: SettingsModel,
-    private readonly send?: Fetch,
-  ) {
+  constructor(private readonly settings: SettingsModel) {
     const current = settings.getState();
     this.state.keyInput = storedKeyOf(current, current.apiProvider);
   }
@@ -115,7 +112,7 @@ export class ApiKeyForm {
     const epoch = this.epoch;
     this.update({ keyTesting: true });
     this.setStatus("idle");
-    const result = await testConnection(keyInput, this.settings.getState().apiProvider, this.send);
+    const result = await testConnection(keyInput, this.settings.getState().apiProvider);
     this.update({ keyTesting: false });
     if (epoch === this.epoch) this.setStatus(result);
   };

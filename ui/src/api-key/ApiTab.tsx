@@ -3,7 +3,6 @@ import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { ApiKeyField } from "./ApiKeyField";
 import { ApiKeyGuideDialog } from "./ApiKeyGuideDialog";
-import type { Fetch } from "./connectionTest";
 import { ModelPicker } from "./ModelPicker";
 import { keyPlaceholder } from "./providerChoices";
 import { ProviderButtons } from "./ProviderButtons";
@@ -18,21 +17,19 @@ export interface ApiTabProps {
    * in the view). Without it the tab holds its own, refilled each time the tab is shown.
    */
   keyForm?: ApiKeyFormHandle;
-  /** Sends the connection test (tests only). */
-  send?: Fetch;
 }
 
 /** The settings window's "api" tab: provider, model, key save and connection test. */
-export function ApiTab({ settings, keyForm, send }: ApiTabProps) {
+export function ApiTab({ settings, keyForm }: ApiTabProps) {
   return keyForm ? (
     <ApiTabContent settings={settings} handle={keyForm} />
   ) : (
-    <ApiTabOwnState settings={settings} send={send} />
+    <ApiTabOwnState settings={settings} />
   );
 }
 
-function ApiTabOwnState({ settings, send }: { settings: SettingsModel; send?: Fetch }) {
-  const handle = useApiKeyForm(settings, send);
+function ApiTabOwnState({ settings }: { settings: SettingsModel }) {
+  const handle = useApiKeyForm(settings);
   return <ApiTabContent settings={settings} handle={handle} />;
 }
 

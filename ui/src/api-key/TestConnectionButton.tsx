@@ -12,6 +12,13 @@ export interface TestConnectionButtonProps {
 function look(testing: boolean, status: KeyStatus) {
   if (testing)
     return { label: "Testing Connection...", Icon: Loader2, tone: "text-white/70", spin: true };
+  if (status === "reachable")
+    return {
+      label: "Server Reachable",
+      Icon: CheckCircle2,
+      tone: "border-green-500/40 bg-green-500/10 text-green-400",
+      spin: false,
+    };
   if (status === "success")
     return {
       label: "Connection Successful",
@@ -29,7 +36,10 @@ function look(testing: boolean, status: KeyStatus) {
   return { label: "Test Connection", Icon: Activity, tone: "text-white/80", spin: false };
 }
 
-/** "Test Connection", "Testing Connection...", "Connection Successful" or "Connection Failed". */
+/**
+ * "Test Connection", "Testing Connection...", "Connection Successful", "Connection Failed", or
+ * "Server Reachable" for a custom server that has no model listing to check the key against.
+ */
 export function TestConnectionButton({
   testing,
   status,

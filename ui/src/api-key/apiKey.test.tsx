@@ -3,9 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MotionProvider } from "../root/MotionProvider";
 import { deferred, settle, setupSettings } from "../test/helpers";
 import { ApiTab } from "./ApiTab";
-import type { Fetch } from "./connectionTest";
-import { listingUrlFor, testConnection } from "./connectionTest";
-import { providerHosts, RELEASE_HOSTS } from "./providerHosts";
 import { canConnect, useConnectStep } from "./useConnectStep";
 
 const GROQ_KEY = "gsk_FAKE_test_0000000000";
@@ -21,8 +18,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  window.__SONORIX_AUTOMATION__ = undefined;
-  window.__SONORIX_TEST_HOSTS__ = undefined;
 });
 
 async function step(ms = 0) {
@@ -32,21 +27,24 @@ async function step(ms = 0) {
   });
 }
 
-const reply = (status: number, body = "") => new Response(body, { status });
+type Answer = { outcome: string; detail: string };
+const SUCCESS: Answer = { outcome: "success", detail: "" };
+const REJECTED: Answer = { outcome: "rejected", detail: '{"error":"invalid_api_key"}' };
 
+/** The tab, with the core answering "test_connection" through `answer`. */
 async function mountTab(
   options: Parameters<typeof setupSettings>[0] = {},
-  send: Fetch = async () => reply(200),
+  answer: () => Answer | Promise<Answer> = () => SUCCESS,
 ) {
   const env = await setupSettings(options);
-  const sendSpy = vi.fn(send);
+  env.bridge.on("test_connection", answer);
   const view = render(
     <MotionProvider>
-      <ApiTab settings={env.settings} send={sendSpy} />
+      <ApiTab settings={env.settings} />
     </MotionProvider>,
   );
   await step();
-  return { ...env, send: sendSpy, view };
+  return { ...env, tests: () => env.bridge.argsOf("test_connection"), view };
 }
 
 const keyField = () => screen.getByLabelText<HTMLInputElement>("API Key");
@@ -60,55 +58,41 @@ const click = async (element: HTMLElement) => {
 const keyCommands = (bridge: { argsOf(cmd: string): Record<string, unknown>[] }) =>
   bridge.argsOf("set_provider_api_key");
 
-describe("connection test routing", () => {
+describe("connection test", () => {
   it.each([
-    [GROQ_KEY, "groq", "https://api.groq.com/openai/v1/models"],
-    [GROQ_KEY, "openai", "https://api.groq.com/openai/v1/models"],
-    [GROQ_KEY, "custom", "https://api.groq.com/openai/v1/models"],
-    [OPENAI_KEY, "custom", "https://api.openai.com/v1/models"],
-    [OPENAI_KEY, "groq", "https://api.openai.com/v1/models"],
-    [LOCAL_KEY, "groq", "https://api.openai.com/v1/models"],
-    [LOCAL_KEY, "openai", "https://api.openai.com/v1/models"],
-    [LOCAL_KEY, "custom", "http://localhost:11434/v1/models"],
-    ["GSK_upper", "custom", "http://localhost:11434/v1/models"],
-  ])("key %s under %s → %s", (key, selected, url) => {
-    expect(listingUrlFor(key, selected)).toBe(url);
+    [SUCCESS, "Connection Successful", []],
+    [{ outcome: "reachable", detail: "" }, "Server Reachable", []],
+    [REJECTED, "Connection Failed", [["API Key Validation Failed:", REJECTED.detail]]],
+    [
+      { outcome: "unreachable", detail: "network error: Connection refused" },
+      "Connection Failed",
+      [["Network Error:", "network error: Connection refused"]],
+    ],
+  ])("the core's %j reads %s", async (answer, label, logged) => {
+    const { tests } = await mountTab({ stored: { apiProvider: "custom" } }, () => answer);
+    type(LOCAL_KEY);
+    await click(testButton());
+    expect(tests()).toEqual([{ provider: "custom", apiKey: LOCAL_KEY }]);
+    expect(testButton()).toHaveTextContent(label);
+    expect(errors).toEqual(logged);
   });
 
-  it("listings move to the loopback interface only in an automation run", () => {
-    window.__SONORIX_TEST_HOSTS__ = {
-      groqApiBase: "http://127.0.0.1:9001",
-      openaiApiBase: "https://elsewhere.example",
-    };
-    expect(providerHosts()).toEqual(RELEASE_HOSTS);
-    window.__SONORIX_AUTOMATION__ = true;
-    expect(providerHosts()).toEqual({ ...RELEASE_HOSTS, groqApiBase: "http://127.0.0.1:9001" });
-    expect(listingUrlFor(GROQ_KEY, "groq")).toBe("http://127.0.0.1:9001/openai/v1/models");
-  });
-
-  it("sends GET with the two headers and never logs the key", async () => {
-    const send = vi.fn<Fetch>(async () => reply(200));
-    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("success");
-    expect(send).toHaveBeenCalledWith("https://api.groq.com/openai/v1/models", {
-      method: "GET",
-      headers: { Authorization: `Bearer ${GROQ_KEY}`, "Content-Type": "application/json" },
+  it("a failed call reads Connection Failed and never logs the key", async () => {
+    await mountTab({ keys: { groq: GROQ_KEY } }, () => {
+      throw "The Sonorix bridge is not available";
     });
-
-    send.mockResolvedValueOnce(reply(401, '{"error":"invalid_api_key"}'));
-    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("error");
-    send.mockRejectedValueOnce(new TypeError("Load failed"));
-    expect(await testConnection(GROQ_KEY, "groq", send)).toBe("error");
-    expect(errors.map((e) => e[0])).toEqual(["API Key Validation Failed:", "Network Error:"]);
-    expect(errors[0]![1]).toBe('{"error":"invalid_api_key"}');
+    await click(testButton());
+    expect(testButton()).toHaveTextContent("Connection Failed");
+    expect(errors.map((e) => e[0])).toEqual(["Network Error:"]);
     expect(JSON.stringify(errors.map((e) => e.map(String)))).not.toContain(GROQ_KEY);
   });
 });
 
 describe("API tab key field", () => {
   it("refills with the selected provider's key on opening and on every provider change", async () => {
-    const { settings, send } = await mountTab(
+    const { settings, tests } = await mountTab(
       { stored: { apiProvider: "openai" }, keys: { groq: GROQ_KEY, openai: OPENAI_KEY } },
-      async () => reply(401),
+      () => REJECTED,
     );
     expect(keyField().value).toBe(OPENAI_KEY);
     await click(testButton());
@@ -126,7 +110,7 @@ describe("API tab key field", () => {
     await act(() => settings.setSetting("apiProvider", "openai"));
     await step();
     expect(keyField().value).toBe(OPENAI_KEY);
-    expect(send).toHaveBeenCalledTimes(1);
+    expect(tests()).toHaveLength(1);
   });
 
   it("a provider click writes the provider, then its default model, also when already selected", async () => {
@@ -181,7 +165,7 @@ describe("API tab key field", () => {
   });
 
   it("the status is shared: a test after a save is not reset by the save's timer", async () => {
-    const pending = deferred<Response>();
+    const pending = deferred<Answer>();
     const { bridge } = await mountTab({ keys: { groq: GROQ_KEY } }, () => pending.promise);
     await click(screen.getByRole("button", { name: "Save" }));
     expect(testButton()).toHaveTextContent("Connection Successful");
@@ -189,18 +173,18 @@ describe("API tab key field", () => {
     await click(testButton());
     expect(testButton()).toHaveTextContent("Testing Connection...");
     expect(testButton()).toBeDisabled();
-    await act(async () => pending.resolve(reply(401)));
+    await act(async () => pending.resolve(REJECTED));
     await step(1500);
     expect(testButton()).toHaveTextContent("Connection Failed");
     expect(keyCommands(bridge)).toHaveLength(1); // a test stores nothing
   });
 
   it("drops a test result that arrives after the provider changed", async () => {
-    const pending = deferred<Response>();
+    const pending = deferred<Answer>();
     await mountTab({ keys: { groq: GROQ_KEY } }, () => pending.promise);
     await click(testButton());
     await click(provider("OpenAI"));
-    await act(async () => pending.resolve(reply(200)));
+    await act(async () => pending.resolve(SUCCESS));
     await step();
     expect(testButton()).toHaveTextContent("Test Connection");
     expect(testButton()).toBeDisabled(); // no OpenAI key stored: the field is empty

@@ -1,46 +1,33 @@
-import { GROQ_KEY_PREFIX, OPENAI_KEY_PREFIX } from "./providerChoices";
-import { providerHosts, type ProviderHosts } from "./providerHosts";
+import { CoreCommand, invoke } from "../bridge";
 
-export type KeyStatus = "idle" | "success" | "error";
+/** "reachable": a custom server without a model listing answered; its key was not checked. */
+export type KeyStatus = "idle" | "success" | "reachable" | "error";
 
-/**
- * The model listing that checks a key, chosen by the key text: Groq's prefix goes to Groq and
- * OpenAI's to OpenAI, whatever provider is selected. Any other key goes to OpenAI, except under
- * the provider "custom", where it is the local server's own key and is checked against that
- * server's listing, so it never leaves the machine.
- */
-export function listingUrlFor(
-  key: string,
-  provider: string,
-  hosts: ProviderHosts = providerHosts(),
-): string {
-  if (key.startsWith(GROQ_KEY_PREFIX)) return `${hosts.groqApiBase}/openai/v1/models`;
-  if (provider === "custom" && !key.startsWith(OPENAI_KEY_PREFIX)) {
-    return `${hosts.customApiBase.replace(/\/+$/, "")}/models`;
-  }
-  return `${hosts.openaiApiBase}/v1/models`;
+/** The core's answer to "test_connection". */
+interface ConnectionAnswer {
+  outcome: "success" | "reachable" | "rejected" | "unreachable";
+  /** The listing's reply for "rejected", the transport's error for "unreachable". */
+  detail: string;
 }
 
-export type Fetch = (url: string, init: RequestInit) => Promise<Response>;
-
-/** Asks the listing whether it accepts the key; stores nothing and never logs the key. */
+/**
+ * Asks the provider's model listing whether it accepts the key. The core sends the request with
+ * the transcription's own HTTP client: under the provider "custom" always to the custom server's
+ * own listing, so its key never leaves the machine. Stores nothing and never logs the key.
+ */
 export async function testConnection(
   key: string,
   provider: string,
-  send: Fetch = (url, init) => fetch(url, init),
-): Promise<"success" | "error"> {
-  let reply: Response;
+): Promise<"success" | "reachable" | "error"> {
+  let answer: ConnectionAnswer;
   try {
-    reply = await send(listingUrlFor(key, provider), {
-      method: "GET",
-      headers: { Authorization: `Bearer ${key}`, "Content-Type": "application/json" },
-    });
+    answer = await invoke<ConnectionAnswer>(CoreCommand.testConnection, { provider, apiKey: key });
   } catch (error) {
     console.error("Network Error:", error);
     return "error";
   }
-  if (reply.ok) return "success";
-  const body = await reply.text().catch(() => "");
-  console.error("API Key Validation Failed:", body);
+  if (answer.outcome === "success" || answer.outcome === "reachable") return answer.outcome;
+  const message = answer.outcome === "rejected" ? "API Key Validation Failed:" : "Network Error:";
+  console.error(message, answer.detail);
   return "error";
 }

@@ -15,7 +15,7 @@ export {
   type ApiKeyFormState,
 } from "./ApiKeyForm";
 export { useConnectStep, canConnect, MIN_KEY_LENGTH, type ConnectStep } from "./useConnectStep";
-export { listingUrlFor, testConnection, type KeyStatus } from "./connectionTest";
+export { testConnection, type KeyStatus } from "./connectionTest";
 export { openExternal } from "./openExternal";
 export { providerHosts, type ProviderHosts } from "./providerHosts";
 export {

@@ -2,7 +2,6 @@ import { useEffect, useMemo } from "react";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { ApiKeyForm, type ApiKeyFormState } from "./ApiKeyForm";
-import type { Fetch } from "./connectionTest";
 
 export interface ApiKeyFormHandle {
   state: ApiKeyFormState;
@@ -13,8 +12,8 @@ export interface ApiKeyFormHandle {
  * The API tab's state for as long as the calling view exists; refilled when the view appears
  * and whenever the selected provider changes.
  */
-export function useApiKeyForm(settings: SettingsModel, send?: Fetch): ApiKeyFormHandle {
-  const form = useMemo(() => new ApiKeyForm(settings, send), [settings, send]);
+export function useApiKeyForm(settings: SettingsModel): ApiKeyFormHandle {
+  const form = useMemo(() => new ApiKeyForm(settings), [settings]);
   const provider = useModel(settings).apiProvider;
   useEffect(() => {
     form.refill();

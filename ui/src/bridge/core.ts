@@ -22,6 +22,7 @@ export const CoreCommand = {
   getAudioDevices: "get_audio_devices",
   processAudio: "process_audio",
   polishText: "polish_text",
+  testConnection: "test_connection",
   injectText: "inject_text",
   getApiKey: "get_api_key",
   setApiKey: "set_api_key",

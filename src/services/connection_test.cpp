@@ -1,0 +1,55 @@
+#include "services/connection_test.h"
+
+#include "services/text_decoding.h"
+#include "services/unicode_lower.h"
+
+namespace sonorix::services {
+namespace {
+
+constexpr std::string_view kGroqKeyPrefix = "gsk_";
+constexpr long kNotFound = 404;
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+bool is_custom(const std::string& provider) {
+  const std::string identifier = unicode_lower(provider);
+  return identifier == "custom" || identifier == "ollama";
+}
+
+// A reply may quote the key back (some services do, in part); the detail is logged by the page.
+std::string without_key(std::string text, const std::string& api_key) {
+  if (api_key.empty()) return text;
+  for (auto at = text.find(api_key); at != std::string::npos; at = text.find(api_key, at))
+    text.replace(at, api_key.size(), "[key]");
+  return text;
+}
+
+}  // namespace
+
+std::string listing_url(const ProviderEndpoints& endpoints, const std::string& provider,
+                        const std::string& api_key) {
+  if (is_custom(provider)) return endpoints.local + "/models";
+  if (api_key.starts_with(kGroqKeyPrefix)) return endpoints.groq + "/models";
+  return endpoints.openai + "/models";
+}
+
+ConnectionVerdict test_connection(const ProviderSetup& setup, const std::string& provider,
+                                  const std::string& api_key) {
+  ResponseHead head;
+  std::string body;
+  const auto sent =
+      setup.client()->get(listing_url(setup.endpoints, provider, api_key), "Bearer " + api_key,
+                          {.on_head = [&head](const ResponseHead& received) { head = received; },
+                           .on_data =
+                               [&body](std::string_view chunk) {
+                                 body.append(chunk);
+                                 return true;
+                               }});
+  if (!sent && head.status == 0)
+    return {ConnectionOutcome::Unreachable, without_key(sent.error().description, api_key)};
+  if (is_success(head.status)) return {ConnectionOutcome::Success, {}};
+  if (head.status == kNotFound && is_custom(provider)) return {ConnectionOutcome::Reachable, {}};
+  return {ConnectionOutcome::Rejected, without_key(decode_body(body, head.content_type), api_key)};
+}
+
+}  // namespace sonorix::services

@@ -1,0 +1,117 @@
+// The key check against the provider's model listing, with a real local server that sends no
+// CORS headers and refuses OPTIONS, as most local servers do.
+#include "services/connection_test.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <vector>
+
+#include "services_fixtures.h"
+#include "support/http_test_server.h"
+
+namespace sonorix::services {
+namespace {
+
+using testing::local_setup;
+
+constexpr const char* kLocalKey = "local-FAKE-0000";
+
+TEST(ListingUrl, ACustomServerKeyNeverLeavesIt) {
+  const ProviderEndpoints endpoints{"https://groq.test/openai/v1", "https://openai.test/v1",
+                                    "http://localhost:11434/v1"};
+  const std::vector<std::tuple<const char*, const char*, const char*>> cases{
+      {"groq", "gsk_FAKE", "https://groq.test/openai/v1/models"},
+      {"openai", "gsk_FAKE", "https://groq.test/openai/v1/models"},
+      {"groq", "sk-FAKE", "https://openai.test/v1/models"},
+      {"openai", "other-FAKE", "https://openai.test/v1/models"},
+      {"custom", "sk-FAKE", "http://localhost:11434/v1/models"},
+      {"custom", "gsk_FAKE", "http://localhost:11434/v1/models"},
+      {"Custom", "", "http://localhost:11434/v1/models"},
+  };
+  for (const auto& [provider, key, url] : cases)
+    EXPECT_EQ(listing_url(endpoints, provider, key), url) << provider << " " << key;
+}
+
+// A local server: /v1/models answers by the key unless it has no listing at all.
+class ListingServer {
+ public:
+  explicit ListingServer(bool has_listing) : has_listing_(has_listing) {}
+  std::string base_url() const { return server_.base_url(); }
+  std::vector<std::string> methods() const {
+    std::lock_guard lock(mutex_);
+    return methods_;
+  }
+
+ private:
+  void handle(const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      methods_.push_back(request.method);
+    }
+    if (!has_listing_) {
+      response.status = 404;
+      return;
+    }
+    if (request.get_header_value("Authorization") == std::string("Bearer ") + kLocalKey) {
+      response.set_content(R"({"data":[{"id":"whisper"}]})", "application/json");
+      return;
+    }
+    response.status = 401;
+    response.set_content(
+        R"({"error":"invalid key )" + request.get_header_value("Authorization") + R"("})",
+        "application/json");
+  }
+
+  const bool has_listing_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> methods_;
+  sonorix::testing::LocalHttpServer server_{[this](httplib::Server& server) {
+    server.Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
+      handle(request, response);
+    });
+    server.Options("/v1/models", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 501;
+    });
+  }};
+};
+
+TEST(ConnectionTest, AcceptsTheKeyTheServerAcceptsWithoutAnyPreflight) {
+  ListingServer server(true);
+  const auto verdict = test_connection(local_setup(server.base_url()), "custom", kLocalKey);
+  EXPECT_EQ(verdict.outcome, ConnectionOutcome::Success);
+  EXPECT_EQ(server.methods(), std::vector<std::string>{"GET"});
+}
+
+TEST(ConnectionTest, ARefusedKeyIsRejectedWithTheReplyButNotTheKey) {
+  ListingServer server(true);
+  const std::string wrong_key = "sk-test-FAKE-wrong";
+  const auto verdict = test_connection(local_setup(server.base_url()), "custom", wrong_key);
+  EXPECT_EQ(verdict.outcome, ConnectionOutcome::Rejected);
+  EXPECT_EQ(verdict.detail, R"({"error":"invalid key Bearer [key]"})");
+}
+
+TEST(ConnectionTest, ACustomServerWithoutAListingCountsAsReachable) {
+  ListingServer server(false);
+  EXPECT_EQ(test_connection(local_setup(server.base_url()), "custom", kLocalKey).outcome,
+            ConnectionOutcome::Reachable);
+  // A provider's listing that is missing is a failure, not a pass.
+  EXPECT_EQ(test_connection(local_setup(server.base_url()), "groq", "gsk_FAKE").outcome,
+            ConnectionOutcome::Rejected);
+}
+
+TEST(ConnectionTest, NoServerIsUnreachable) {
+  int port = 0;
+  {
+    ListingServer gone(true);
+    port = std::stoi(gone.base_url().substr(gone.base_url().rfind(':') + 1));
+  }
+  const auto verdict = test_connection(
+      local_setup("http://127.0.0.1:" + std::to_string(port) + "/v1"), "custom", kLocalKey);
+  EXPECT_EQ(verdict.outcome, ConnectionOutcome::Unreachable);
+  EXPECT_FALSE(verdict.detail.empty());
+}
+
+}  // namespace
+}  // namespace sonorix::services
