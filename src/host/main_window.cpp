@@ -47,9 +47,15 @@ WebKitWebView* create_view(const MainWindowOptions& options) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (options.automation) {
+    // The marker, and a record of every content-security-policy violation from the first moment,
+    // which the end-to-end suites check is empty.
     WebKitUserScript* marker = webkit_user_script_new(
-        "window.__SONORIX_AUTOMATION__ = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        "window.__SONORIX_AUTOMATION__ = true;"
+        "window.__SONORIX_POLICY_VIOLATIONS__ = [];"
+        "document.addEventListener('securitypolicyviolation', (e) => "
+        "window.__SONORIX_POLICY_VIOLATIONS__.push(e.violatedDirective + ' ' + e.blockedURI));",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
     webkit_user_content_manager_add_script(content, marker);
     webkit_user_script_unref(marker);
   }

@@ -8,6 +8,18 @@
 #include "host/bridge.h"
 
 namespace sonorix::host {
+namespace {
+
+// The page runs only its own bundled script and reaches only its own origin (the bridge, its
+// assets): no inline or evaluated script, no plug-ins, no forms, no framing. Text that comes from
+// outside — transcripts, polish output, the history — can then never run as script, and a script
+// slipped in some other way could send nothing elsewhere.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+    "media-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+}  // namespace
 
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
@@ -29,6 +41,8 @@ void finish_with_body(WebKitURISchemeRequest* request, guint status,
   // Also as a header, so that fetch() sees the type (a blob of "/icon.png" is an image/png).
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);

@@ -141,12 +141,27 @@ export class App {
     }
   }
 
+  // The page's content-security-policy violations since it loaded (the host records them).
+  policyViolations() {
+    return this.driver.executeScript("return window.__SONORIX_POLICY_VIOLATIONS__ || [];");
+  }
+
+  // Ends the app; fails when the page broke its content-security policy meanwhile, since every
+  // screen must work within it.
   async stop() {
+    let violations = [];
+    try {
+      if (this.driver) violations = await withTimeout(this.policyViolations(), 5000, "violations");
+    } catch {
+      // the app may already be gone
+    }
     try {
       if (this.driver) await withTimeout(this.driver.quit(), 10000, "quit");
     } catch {
       // the app may already be gone
     }
     this.driverProcess.kill("SIGTERM");
+    if (violations.length)
+      throw new Error(`content-security-policy violations: ${violations.join("; ")}`);
   }
 }
