@@ -65,6 +65,13 @@ test("a first start without a settings file shows the wizard at 550×600", async
   await app.screenshot("onboarding-1-welcome");
 });
 
+test("a second start during the wizard brings the wizard forward as it is", async () => {
+  await run(process.env.SONORIX_BINARY, []);
+  await sleep(800);
+  assert.equal(await currentStep(), "welcome");
+  assert.deepEqual(await windowSize(), { width: 550, height: 600 });
+});
+
 test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Service', async () => {
   await clickButton("Get Started");
   await waitForStep("api");

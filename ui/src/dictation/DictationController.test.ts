@@ -531,6 +531,23 @@ describe("DictationController events", () => {
     expect(env.controller.getState()).toMatchObject({ settingsOpen: true, visible: true });
   });
 
+  it("during the first-run wizard the tray and a second start bring the wizard forward as it is", async () => {
+    const env = await setupController({ stored: { hasCompletedOnboarding: false } });
+    await press(env, "open-settings");
+    await press(env, "open-history");
+    expect(env.bridge.names((c) => c.startsWith("plugin:window"))).toEqual([
+      "plugin:window|show",
+      "plugin:window|set_focus",
+      "plugin:window|show",
+      "plugin:window|set_focus",
+    ]);
+    expect(env.controller.getState()).toMatchObject({
+      settingsOpen: false,
+      historyOpen: false,
+      visible: true,
+    });
+  });
+
   it("drops every subscription when disposed", async () => {
     const env = await setupController();
     env.controller.dispose();

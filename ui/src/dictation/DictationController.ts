@@ -250,7 +250,13 @@ export class DictationController {
     }
   }
 
+  /**
+   * Shows the window with the focus, opening `patch`'s view in it; during the first-run wizard
+   * the wizard itself comes forward, left as it is.
+   */
   private async bringForward(patch: Partial<DictationState>): Promise<void> {
+    const { isLoading, hasCompletedOnboarding } = this.settings.getState();
+    if (!isLoading && !hasCompletedOnboarding) patch = {};
     try {
       await appWindow.show();
       await appWindow.setFocus();

@@ -1,7 +1,19 @@
 import { Zap } from "lucide-react";
+import { hotkeyModel } from "../hotkey";
+import { useModel } from "../root/useModel";
+import type { SettingsModel } from "../settings";
 import { PrimaryButton, StepPage } from "./StepParts";
 
-export function FinishStep({ onFinish }: { onFinish: () => void }) {
+/** The wizard's last page: names the hotkey in force, as the core holds it. */
+export function FinishStep({
+  settings,
+  onFinish,
+}: {
+  settings: SettingsModel;
+  onFinish: () => void;
+}) {
+  const { hotkey } = useModel(settings);
+  const { active } = useModel(hotkeyModel);
   return (
     <StepPage
       footer={
@@ -22,8 +34,9 @@ export function FinishStep({ onFinish }: { onFinish: () => void }) {
         </div>
         <h1 className="text-3xl font-bold tracking-tight">You're All Set!</h1>
         <p className="mt-3 max-w-md text-base text-white/60">
-          Sonorix is ready. Press <strong className="font-semibold text-white">Ctrl+Space</strong>{" "}
-          anytime to start dictating.
+          Sonorix is ready. Press{" "}
+          <strong className="font-semibold text-white">{active ?? hotkey}</strong> anytime to start
+          dictating.
         </p>
       </div>
     </StepPage>

@@ -119,7 +119,7 @@ export function OnboardingWizard({ settings }: OnboardingWizardProps) {
                 onNext={() => void go(3, 1)}
               />
             )}
-            {step.id === "finish" && <FinishStep onFinish={finish} />}
+            {step.id === "finish" && <FinishStep settings={settings} onFinish={finish} />}
           </m.section>
         </AnimatePresence>
       </div>

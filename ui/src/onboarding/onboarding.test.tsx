@@ -86,6 +86,17 @@ describe("wizard navigation", () => {
     expect(bridge.disk.get("settings.json")).toMatchObject({ hasCompletedOnboarding: true });
   });
 
+  it("names the hotkey in force on the last page", async () => {
+    await mount({ stored: { apiProvider: "custom", hotkey: "Ctrl+Alt+D" } });
+    await click("Get Started");
+    await click(/Connect & Continue/);
+    await click(/Everything's Working/);
+    await click(/Looks Good/);
+    expect(screen.getByText(/anytime to start dictating/).textContent).toBe(
+      "Sonorix is ready. Press Ctrl+Alt+D anytime to start dictating.",
+    );
+  });
+
   it("takes one step for a double click on a step that is already leaving", async () => {
     await mount();
     const getStarted = button("Get Started");

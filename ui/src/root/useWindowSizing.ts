@@ -13,8 +13,8 @@ interface WindowRole {
 }
 
 /**
- * Gives the window the size of what it shows: the settings (centred), the onboarding
- * (centred) or the overlay (left where it stands). Returns `settingsSized`: true once the
+ * Gives the window the size of what it shows: the onboarding (centred), which stands in place
+ * of everything else, the settings (centred) or the overlay (left where it stands). Returns `settingsSized`: true once the
  * window has the settings size.
  */
 export function useWindowSizing({ settingsOpen, hasCompletedOnboarding, isLoading }: WindowRole) {
@@ -24,13 +24,14 @@ export function useWindowSizing({ settingsOpen, hasCompletedOnboarding, isLoadin
     let current = true;
     const apply = async () => {
       await appWindow.setResizable(false);
-      if (settingsOpen) {
+      if (!isLoading && !hasCompletedOnboarding) {
+        await appWindow.setSize(ONBOARDING_SIZE.width, ONBOARDING_SIZE.height);
+        await appWindow.center();
+        if (current) setSettingsSized(false);
+      } else if (settingsOpen) {
         await appWindow.setSize(SETTINGS_SIZE.width, SETTINGS_SIZE.height);
         await appWindow.center();
         if (current) setSettingsSized(true);
-      } else if (!isLoading && !hasCompletedOnboarding) {
-        await appWindow.setSize(ONBOARDING_SIZE.width, ONBOARDING_SIZE.height);
-        await appWindow.center();
       } else {
         await appWindow.setSize(OVERLAY_SIZE.width, OVERLAY_SIZE.height);
         if (current) setSettingsSized(false);
