@@ -252,10 +252,22 @@ describe("DictationController cycle", () => {
     expect(env.bridge.argsOf("process_audio")).toHaveLength(2);
   });
 
+  it("reads the keys again before it says 'API key required': a keyring unlocked since start", async () => {
+    const env = await setupController({ keys: {} });
+    env.bridge.on("get_provider_api_key", ({ name }) => (name === "groq" ? FAKE_KEY : null));
+    await press(env);
+    await settle(); // three reads of the key store come before the start
+    expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
+    expect(env.settings.getState().apiKey).toBe(FAKE_KEY);
+  });
+
   it("without a key shows 'API key required', then opens the settings on the API tab", async () => {
     const env = await setupController({ keys: {} });
     await press(env);
-    expect(env.bridge.coreCommands()).toEqual(["show_overlay_no_focus"]);
+    expect(env.bridge.coreCommands()).toEqual([
+      "show_overlay_no_focus",
+      ...Array(3).fill("get_provider_api_key"), // read again: still none
+    ]);
     expect(env.controller.getState()).toMatchObject({
       error: { message: "API key required", canRetry: false },
       settingsOpen: false,

@@ -207,7 +207,7 @@ export class DictationController {
       console.log("[DEBUG] Showing overlay without focus steal");
       await this.command(CoreCommand.showOverlayNoFocus);
       this.update({ visible: true });
-      const apiKey = this.settings.getActiveApiKey();
+      const apiKey = await this.activeKeyReadAgainIfNone();
       console.log("[DEBUG] Hotkey pressed. API Key:", apiKey ? "Present" : "Missing");
       if (apiKey) {
         await this.beginRecording({ fromOverlay: false });
@@ -248,6 +248,11 @@ export class DictationController {
       this.state = { ...this.state, level };
       if (this.startCue) this.playStartCue();
     }
+  }
+
+  /** The active key; when there is none, the keys are read from the key store again first. */
+  private async activeKeyReadAgainIfNone(): Promise<string | null> {
+    return this.settings.getActiveApiKey() ?? (await this.settings.reloadProviderKeys());
   }
 
   /**
@@ -299,7 +304,9 @@ export class DictationController {
 
   /** The record/stop button, the hotkey during a recording, Retry and the automatic stop. */
   async toggleRecording(): Promise<void> {
-    const apiKey = this.settings.getActiveApiKey();
+    const apiKey = this.state.recording
+      ? this.settings.getActiveApiKey()
+      : await this.activeKeyReadAgainIfNone();
     if (!apiKey) {
       console.log("[DEBUG] toggleRecording: No API key found in ref");
       this.update({ settingsOpen: true });

@@ -32,6 +32,17 @@ export function initialSettingsState(): SettingsState {
  * write-through of every change. Readers that run later (timers, event handlers) call
  * getState() at the moment of use.
  */
+/** Every provider's key, as the key store holds it now. */
+async function readProviderKeys(): Promise<ProviderKeys> {
+  const keys: ProviderKeys = { groqApiKey: null, openaiApiKey: null, customApiKey: null };
+  for (const provider of PROVIDERS) {
+    keys[keyFieldOf(provider)] = await invoke<string | null>(CoreCommand.getProviderApiKey, {
+      name: provider,
+    });
+  }
+  return keys;
+}
+
 export class SettingsModel {
   private state: SettingsState = initialSettingsState();
   private readonly listeners = new Set<() => void>();
@@ -55,12 +66,7 @@ export class SettingsModel {
       const store = await this.file.open();
       const stored: Partial<Record<SettingKey, JsonValue>> = {};
       for (const key of LOAD_ORDER) stored[key] = await store.get(key);
-      const keys: ProviderKeys = { groqApiKey: null, openaiApiKey: null, customApiKey: null };
-      for (const provider of PROVIDERS) {
-        keys[keyFieldOf(provider)] = await invoke<string | null>(CoreCommand.getProviderApiKey, {
-          name: provider,
-        });
-      }
+      const keys = await readProviderKeys();
       const marks = PROVIDERS.map((p) => `${p}:${keys[keyFieldOf(p)] ? "✓" : "✗"}`).join(" ");
       console.log(`[DEBUG] Loaded provider keys from keyring: ${marks}`);
       const settings = applyLoadRules(stored);
@@ -74,6 +80,20 @@ export class SettingsModel {
       console.error("Failed to load settings:", error);
       this.update({ isLoading: false });
     }
+  }
+
+  /**
+   * Reads the providers' keys from the key store again — a keyring locked at start may have been
+   * unlocked since — and returns the active key. A failed read keeps the keys known.
+   */
+  async reloadProviderKeys(): Promise<string | null> {
+    try {
+      const keys = await readProviderKeys();
+      this.update({ ...keys, apiKey: activeKeyFor(this.state.apiProvider, keys) });
+    } catch (error) {
+      console.error("Failed to read the API keys:", error);
+    }
+    return this.getActiveApiKey();
   }
 
   setSetting<K extends SettingKey>(key: K, value: PersistedSettings[K]): Promise<void> {
