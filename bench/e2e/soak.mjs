@@ -3,7 +3,10 @@
 // GTK text field, a short pause; polish is switched on and off between dictations (the tray's
 // "Toggle Polish" event) so half of them stream a rewrite. After each dictation it samples the
 // proportional memory (PSS) of every Sonorix process and at the end prints the slope per process
-// after a warm-up, the count of texts that never arrived, and whether the application survived.
+// after a warm-up, the count of texts that never arrived, and whether the application survived;
+// then the memory curve, a row every 20 dictations (anonymous memory per process, total PSS),
+// and the total PSS at the end against the smallest WebKitGTK program's
+// (bench/e2e/webview_floor, next to the key presser), started after Sonorix has quit.
 //
 //   SONORIX_BINARY=build-release/src/sonorix SONORIX_KEY_PRESSER=build-release/bench/e2e/key_presser \
 //     scripts/headless-session node bench/e2e/soak.mjs [dictations=200] [csv-file]
@@ -11,7 +14,9 @@ import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { startOnce } from "../host/startup.mjs";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
@@ -212,7 +217,7 @@ for (let i = 1; i <= dictations; i++) {
     break;
   }
   samples.push([i, row]);
-  if (i % 10 === 0)
+  if (i % 20 === 0)
     console.error(
       `dictation ${i}: ` +
         Object.entries(row)
@@ -257,8 +262,30 @@ console.log(
     `anon slope ${slopeOf(total("anon")).toFixed(1)}`,
 );
 
+const anon = (row, name) => mib(row[name].anon);
+const pssTotal = (row) => names.reduce((sum, n) => sum + row[n].pss, 0);
+const web = names.find((n) => n.startsWith("WebKitWebProces"));
+const network = names.find((n) => n.startsWith("WebKitNetworkPr"));
+const core = names.find((n) => n !== web && n !== network);
+console.log("\n| Dictations | web process anon | core anon | network anon | total PSS |");
+console.log("|---|---|---|---|---|");
+for (const [i, row] of samples.filter(([i]) => i === 1 || i % 20 === 0))
+  console.log(
+    `| ${i} | ${anon(row, web)} MiB | ${anon(row, core)} MiB | ${anon(row, network)} MiB | ` +
+      `${mib(pssTotal(row))} MiB |`,
+  );
+
 presser.kill();
 target.kill();
 await app.stop();
 await provider.close();
+
+const floorProgram = join(dirname(process.env.SONORIX_KEY_PRESSER), "webview_floor");
+const floor = await startOnce(floorProgram, { milestones: ["page-loaded"] });
+const floorPss = floor.memory.reduce((sum, p) => sum + p.pss, 0);
+const lastPss = pssTotal(samples.at(-1)[1]);
+console.log(
+  `\ntotal PSS after ${samples.length} dictations ${mib(lastPss)} MiB, floor program ` +
+    `${mib(floorPss)} MiB: ${(lastPss / floorPss).toFixed(2)}×`,
+);
 process.exit(died || missing ? 1 : 0);

@@ -303,6 +303,8 @@ std::expected<std::unique_ptr<RunnableApplication>, std::string> ApplicationBuil
   if (!AssetCatalog().find(core::kMainWindow.page))
     return std::unexpected(std::string("the interface files are missing"));
   WebKitWebContext* context = webkit_web_context_new();
+  if (const std::string extensions = web_extensions_folder(); !extensions.empty())
+    webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   if (parts_->automation) webkit_web_context_set_automation_allowed(context, TRUE);
   static AssetCatalog assets;  // served for the life of the process
   static AppScheme scheme(assets);

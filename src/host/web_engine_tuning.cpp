@@ -1,6 +1,7 @@
 #include "host/web_engine_tuning.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace sonorix::host {
 
@@ -14,6 +15,13 @@ void tune_web_engine() {
   // serves them about as fast as its compilers: those kept recompiling the overlay's frame code on
   // a worker thread while it recorded, and their code and data cost the web process about 10 MiB.
   setenv("JSC_useJIT", "0", 0);
+}
+
+std::string web_extensions_folder() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return (self.parent_path() / "web-extensions").string();
 }
 
 }  // namespace sonorix::host
