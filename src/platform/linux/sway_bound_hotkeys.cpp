@@ -70,7 +70,9 @@ class SwayBoundHotkeys final : public GlobalHotkeys {
 
   void on_binding(std::string_view command) const {
     const auto found = bound_.find(command);
-    if (found != bound_.end()) handler_(found->second.binding, found->second.state);
+    if (found == bound_.end()) return;
+    const Bound hit = found->second;  // the handler may release the binding
+    handler_(hit.binding, hit.state);
   }
 
   KeyHandler handler_;
