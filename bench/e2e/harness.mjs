@@ -6,9 +6,10 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { descendants, listenToSpeakers } from "../../tests/e2e/support/desktop.mjs";
 
-// The speakers' listener is the end-to-end tests' own; the benchmarks time the start sound with it.
-export { listenToSpeakers } from "../../tests/e2e/support/desktop.mjs";
+// The speakers' listener and the process tree are the end-to-end tests' own.
+export { descendants, listenToSpeakers };
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -42,25 +43,6 @@ export function memoryKiB(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
   return { pss: field("Pss"), anon: field("Anonymous") };
-}
-
-/** Every process below `pid` (the web view's processes below the core), with its name. */
-export function descendants(pid) {
-  const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });
-  const rows = out
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/));
-  const found = [];
-  const walk = (parent) => {
-    for (const [child, ppid, comm] of rows)
-      if (Number(ppid) === parent) {
-        found.push({ pid: Number(child), comm });
-        walk(Number(child));
-      }
-  };
-  walk(pid);
-  return found;
 }
 
 /** A process and everything below it. */

@@ -13,8 +13,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { dirname } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startOnce } from "../host/startup.mjs";
 import { App } from "../../tests/e2e/support/app.mjs";

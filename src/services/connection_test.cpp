@@ -1,20 +1,12 @@
 #include "services/connection_test.h"
 
 #include "services/text_decoding.h"
-#include "services/unicode_lower.h"
 
 namespace sonorix::services {
 namespace {
 
 constexpr std::string_view kGroqKeyPrefix = "gsk_";
 constexpr long kNotFound = 404;
-
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
-bool is_custom(const std::string& provider) {
-  const std::string identifier = unicode_lower(provider);
-  return identifier == "custom" || identifier == "ollama";
-}
 
 // A reply may quote the key back (some services do, in part); the detail is logged by the page.
 std::string without_key(std::string text, const std::string& api_key) {
@@ -28,7 +20,7 @@ std::string without_key(std::string text, const std::string& api_key) {
 
 std::string listing_url(const ProviderEndpoints& endpoints, const std::string& provider,
                         const std::string& api_key) {
-  if (is_custom(provider)) return endpoints.local + "/models";
+  if (is_local_provider(provider)) return endpoints.local + "/models";
   if (api_key.starts_with(kGroqKeyPrefix)) return endpoints.groq + "/models";
   return endpoints.openai + "/models";
 }
@@ -47,8 +39,9 @@ ConnectionVerdict test_connection(const ProviderSetup& setup, const std::string&
                                }});
   if (!sent && head.status == 0)
     return {ConnectionOutcome::Unreachable, without_key(sent.error().description, api_key)};
-  if (is_success(head.status)) return {ConnectionOutcome::Success, {}};
-  if (head.status == kNotFound && is_custom(provider)) return {ConnectionOutcome::Reachable, {}};
+  if (head.succeeded()) return {ConnectionOutcome::Success, {}};
+  if (head.status == kNotFound && is_local_provider(provider))
+    return {ConnectionOutcome::Reachable, {}};
   return {ConnectionOutcome::Rejected, without_key(decode_body(body, head.content_type), api_key)};
 }
 

@@ -44,6 +44,8 @@ struct HttpRequest {
 struct ResponseHead {
   long status = 0;
   std::string content_type;  // empty when the reply names none
+
+  bool succeeded() const { return status >= 200 && status <= 299; }
 };
 
 // Called on the sending thread: once with the final status and headers, then with each piece of

@@ -7,11 +7,6 @@
 #include "services/text_decoding.h"
 
 namespace sonorix::services {
-namespace {
-
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
-}  // namespace
 
 std::string polish_request_body(const std::string& chat_model, const PolishPrompt& prompt) {
   Json system_message = Json::object();
@@ -46,7 +41,7 @@ std::expected<std::string, std::string> stream_polish(const ProviderConfig& conf
       request, {.on_head = [&head](const ResponseHead& received) { head = received; },
                 .on_data =
                     [&](std::string_view chunk) {
-                      if (!is_success(head.status)) {
+                      if (!head.succeeded()) {
                         error_body.append(chunk);
                         return true;
                       }
@@ -63,11 +58,11 @@ std::expected<std::string, std::string> stream_polish(const ProviderConfig& conf
       case HttpFailureStage::StoppedByReader:
         return std::unexpected(std::move(reader_error));
       case HttpFailureStage::ReadingBody:
-        if (is_success(head.status)) return std::unexpected("Stream error: " + failure.description);
+        if (head.succeeded()) return std::unexpected("Stream error: " + failure.description);
         return std::unexpected(std::string("API Error: "));
     }
   }
-  if (!is_success(head.status))
+  if (!head.succeeded())
     return std::unexpected("API Error: " + decode_body(error_body, head.content_type));
   if (auto finished = reader.finish(); !finished) return std::unexpected(finished.error());
   return reader.take_text();

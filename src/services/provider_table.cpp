@@ -11,14 +11,22 @@ struct ProviderRow {
   const char* chat_model;
 };
 
+// `identifier` lower-cased.
+bool names_local_row(const std::string& identifier) {
+  return identifier == "custom" || identifier == "ollama";
+}
+
 ProviderRow select_row(const ProviderEndpoints& endpoints, const std::string& identifier) {
   if (identifier == "openai") return {&endpoints.openai, "whisper-1", "gpt-4o-mini"};
-  if (identifier == "custom" || identifier == "ollama")
-    return {&endpoints.local, "whisper", "llama3"};
+  if (names_local_row(identifier)) return {&endpoints.local, "whisper", "llama3"};
   return {&endpoints.groq, "whisper-large-v3-turbo", "llama-3.1-8b-instant"};
 }
 
 }  // namespace
+
+bool is_local_provider(const std::string& provider) {
+  return names_local_row(unicode_lower(provider));
+}
 
 ProviderConfig resolve_provider(const std::optional<std::string>& provider,
                                 const std::string& api_key,

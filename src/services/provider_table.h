@@ -32,6 +32,10 @@ struct ProviderConfig {
   std::shared_ptr<HttpClient> client;
 };
 
+// Whether the identifier selects the row of the server on the user's own machine ("custom", or
+// "ollama"), in any case.
+bool is_local_provider(const std::string& provider);
+
 // Never fails: an unknown or absent identifier selects the Groq row.
 ProviderConfig resolve_provider(const std::optional<std::string>& provider,
                                 const std::string& api_key,

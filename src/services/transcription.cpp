@@ -6,8 +6,6 @@
 namespace sonorix::services {
 namespace {
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 std::vector<FormPart> transcription_form(const ProviderConfig& config, std::string wav,
                                          const std::optional<std::string>& language) {
   std::vector<FormPart> form;
@@ -69,12 +67,12 @@ std::expected<std::string, std::string> transcribe_audio(
         return std::unexpected("Request failed: " + failure.description);
       case HttpFailureStage::ReadingBody:
       case HttpFailureStage::StoppedByReader:
-        if (is_success(head.status))
+        if (head.succeeded())
           return std::unexpected("Failed to parse response: " + failure.description);
         return std::unexpected(std::string("API Error: "));
     }
   }
-  if (!is_success(head.status))
+  if (!head.succeeded())
     return std::unexpected("API Error: " + decode_body(body, head.content_type));
   auto text = parse_transcription_reply(body);
   if (!text) return std::unexpected("Failed to parse response: " + text.error());

@@ -9,6 +9,25 @@ import { promisify } from "node:util";
 const run = promisify(execFile);
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Every process below `pid` (the web view's processes below the core), with its name. */
+export function descendants(pid) {
+  const out = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" });
+  const rows = out
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/));
+  const found = [];
+  const walk = (parent) => {
+    for (const [child, ppid, comm] of rows)
+      if (Number(ppid) === parent) {
+        found.push({ pid: Number(child), comm });
+        walk(Number(child));
+      }
+  };
+  walk(pid);
+  return found;
+}
+
 export function key(...keys) {
   return run("xdotool", ["key", ...keys]);
 }

@@ -27,11 +27,6 @@ export function initialSettingsState(): SettingsState {
   };
 }
 
-/**
- * The interface's settings: defaults, the load from "settings.json" and the key store, and
- * write-through of every change. Readers that run later (timers, event handlers) call
- * getState() at the moment of use.
- */
 /** Every provider's key, as the key store holds it now. */
 async function readProviderKeys(): Promise<ProviderKeys> {
   const keys: ProviderKeys = { groqApiKey: null, openaiApiKey: null, customApiKey: null };
@@ -43,6 +38,11 @@ async function readProviderKeys(): Promise<ProviderKeys> {
   return keys;
 }
 
+/**
+ * The interface's settings: defaults, the load from "settings.json" and the key store, and
+ * write-through of every change. Readers that run later (timers, event handlers) call
+ * getState() at the moment of use.
+ */
 export class SettingsModel {
   private state: SettingsState = initialSettingsState();
   private readonly listeners = new Set<() => void>();
