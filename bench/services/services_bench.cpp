@@ -108,7 +108,7 @@ void BM_ProcessAudioStopToReply_30sMono44k(benchmark::State& state) {
   setup.endpoints = {server.base_url(), server.base_url(), server.base_url()};
   setup.client = [client] { return client; };
   const audio::AppAudioState audio_state = recorded(speech_like(30 * 44100), 44100, 1);
-  const ProcessAudioArgs args{"sk-test-FAKE-0000", "en", "groq", std::nullopt};
+  const ProcessAudioArgs args{"sk-test-FAKE-0000", "en", "groq", std::nullopt, std::nullopt};
   for (auto _ : state) {
     auto reply = process_audio(audio_state, args, setup);
     if (!reply) state.SkipWithError(reply.error().c_str());

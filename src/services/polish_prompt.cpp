@@ -46,15 +46,23 @@ std::string_view language_instruction(const std::optional<std::string>& language
   return "Output in English.";
 }
 
+std::string vocabulary_instruction(const std::optional<std::string>& vocabulary) {
+  if (!vocabulary || vocabulary->empty()) return {};
+  return "Keep these terms exactly as written: " + *vocabulary + ".";
+}
+
 PolishPrompt build_polish_prompt(const std::string& text, const std::optional<std::string>& preset,
                                  std::optional<std::uint8_t> intensity,
-                                 const std::optional<std::string>& language) {
+                                 const std::optional<std::string>& language,
+                                 const std::optional<std::string>& vocabulary) {
   std::string instructions;
   instructions.append(preset_instruction(preset))
       .append(" ")
       .append(intensity_instruction(intensity))
       .append(" ")
       .append(language_instruction(language));
+  if (const std::string keep_terms = vocabulary_instruction(vocabulary); !keep_terms.empty())
+    instructions.append(" ").append(keep_terms);
   PolishPrompt prompt;
   prompt.system_text = "You are a helpful assistant that improves text. " + instructions;
   prompt.user_text = instructions +

@@ -72,7 +72,7 @@ core::CommandResult polish_text(const PolishTextArgs& args, core::EventSink* eve
                                 const ProviderSetup& setup) {
   const ProviderConfig config = resolve_provider(setup, args.provider, args.api_key, std::nullopt);
   const PolishPrompt prompt =
-      build_polish_prompt(args.text, args.preset, args.intensity, args.language);
+      build_polish_prompt(args.text, args.preset, args.intensity, args.language, args.vocabulary);
   auto emit = [events](const std::string& piece) -> std::expected<void, std::string> {
     if (events == nullptr) return std::unexpected(std::string("no event sink is attached"));
     try {

@@ -20,6 +20,8 @@ struct PolishTextArgs {
   std::optional<std::string> provider;
   std::optional<std::string> preset;
   std::optional<std::uint8_t> intensity;
+  // The user's vocabulary as one list of terms; absent when it is empty.
+  std::optional<std::string> vocabulary;
 };
 
 // The chat request body: compact, keys in ascending order, streaming on.

@@ -26,7 +26,7 @@ core::CommandResult process_audio(const audio::AppAudioState& state, const Proce
   auto wav = encode_wav(upload.mono, upload.sample_rate);
   if (!wav) return core::command_error("Failed to finalize WAV: " + wav.error());
 
-  auto text = transcribe_audio(config, std::move(*wav), args.language);
+  auto text = transcribe_audio(config, std::move(*wav), {args.language, args.prompt});
   if (!text) return core::command_error(std::move(text.error()));
   return Json(std::move(*text));
 }

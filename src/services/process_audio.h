@@ -14,6 +14,8 @@ struct ProcessAudioArgs {
   std::optional<std::string> language;
   std::optional<std::string> provider;
   std::optional<std::string> stt_model;
+  // The user's vocabulary as a spelling hint for the service; absent when it is empty.
+  std::optional<std::string> prompt;
 };
 
 // The body of "process_audio": copies the recording, folds it to mono, checks it holds sound,

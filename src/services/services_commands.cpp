@@ -39,6 +39,7 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .language = args.optional_text("language"),
                      .provider = args.optional_text("provider"),
                      .stt_model = args.optional_text("sttModel"),
+                     .prompt = args.optional_text("prompt"),
                  };
                  return process_audio(ctx.state->get<audio::AppAudioState>(), call, *shared_setup);
                });
@@ -52,6 +53,7 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .provider = args.optional_text("provider"),
                      .preset = args.optional_text("preset"),
                      .intensity = args.small_count("intensity"),
+                     .vocabulary = args.optional_text("vocabulary"),
                  };
                  return polish_text(call, ctx.events, *shared_setup);
                });

@@ -6,14 +6,17 @@
 namespace sonorix::services {
 namespace {
 
+bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
+
 std::vector<FormPart> transcription_form(const ProviderConfig& config, std::string wav,
-                                         const std::optional<std::string>& language) {
+                                         const TranscriptionHints& hints) {
   std::vector<FormPart> form;
   form.push_back({"file", std::move(wav), "audio.wav", "audio/wav"});
   form.push_back({"model", config.stt_model, std::nullopt, std::nullopt});
   form.push_back({"response_format", "json", std::nullopt, std::nullopt});
-  if (language && !language->empty())
-    form.push_back({"language", *language, std::nullopt, std::nullopt});
+  if (present(hints.language))
+    form.push_back({"language", *hints.language, std::nullopt, std::nullopt});
+  if (present(hints.prompt)) form.push_back({"prompt", *hints.prompt, std::nullopt, std::nullopt});
   return form;
 }
 
@@ -40,12 +43,13 @@ std::expected<std::string, std::string> parse_transcription_reply(std::string_vi
   return text->get<std::string>();
 }
 
-std::expected<std::string, std::string> transcribe_audio(
-    const ProviderConfig& config, std::string wav, const std::optional<std::string>& language) {
+std::expected<std::string, std::string> transcribe_audio(const ProviderConfig& config,
+                                                         std::string wav,
+                                                         const TranscriptionHints& hints) {
   HttpRequest request{
       .url = config.base_url + "/audio/transcriptions",
       .authorization = "Bearer " + config.api_key,
-      .form = transcription_form(config, std::move(wav), language),
+      .form = transcription_form(config, std::move(wav), hints),
       .body = {},
       .content_type = {},
   };

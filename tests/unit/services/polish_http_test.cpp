@@ -90,7 +90,7 @@ class PolishTextTest : public ::testing::Test {
   }
   core::CommandResult run_with(ChatReply reply) {
     server.answer_with(std::move(reply));
-    return run({"hello there", kFakeKey, "en", "groq", std::nullopt, 40});
+    return run({"hello there", kFakeKey, "en", "groq", std::nullopt, 40, std::nullopt});
   }
   std::vector<std::string> pieces() const {
     std::vector<std::string> out;
@@ -107,7 +107,8 @@ class PolishTextTest : public ::testing::Test {
 
 TEST_F(PolishTextTest, SendsACompactSortedStreamingRequest) {
   server.answer_with({200, {data_line("ok")}});
-  ASSERT_EQ(run({"say \"hi\"\n", kFakeKey, "fr", "Custom", "Casual", 20}), Json("ok"));
+  ASSERT_EQ(run({"say \"hi\"\n", kFakeKey, "fr", "Custom", "Casual", 20, std::nullopt}),
+            Json("ok"));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].authorization, std::string("Bearer ") + kFakeKey);
@@ -123,7 +124,9 @@ TEST_F(PolishTextTest, SendsACompactSortedStreamingRequest) {
 
   // An empty text still sends a request; the default row's model is used.
   server.answer_with({200, {}});
-  EXPECT_EQ(run({"", kFakeKey, std::nullopt, std::nullopt, std::nullopt, std::nullopt}), Json(""));
+  EXPECT_EQ(
+      run({"", kFakeKey, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+      Json(""));
   const Json sent = Json::parse(server.requests().back().body);
   EXPECT_EQ(sent["model"], "llama-3.1-8b-instant");
   EXPECT_TRUE(sent["messages"][1]["content"].get<std::string>().ends_with("Text: "));
@@ -202,7 +205,7 @@ TEST_F(PolishTextTest, EventHostFailureEndsTheCall) {
     void emit(std::string_view, const Json&) override { throw std::runtime_error("page closed"); }
   } broken;
   server.answer_with({200, {data_line("a")}});
-  EXPECT_EQ(polish_text({"t", kFakeKey, {}, {}, {}, {}}, &broken,
+  EXPECT_EQ(polish_text({"t", kFakeKey, {}, {}, {}, {}, {}}, &broken,
                         testing::local_setup(server.base_url())),
             core::command_error("Failed to emit event: page closed"));
 }
@@ -214,13 +217,13 @@ TEST(PolishTextTransport, FailuresBeforeAReplyReadAsRequestFailed) {
       "http://127.0.0.1:" + std::to_string(sonorix::testing::refused_port()) + "/v1";
   for (const std::string& base_url : {refused, silent.base_url()}) {
     const auto result =
-        polish_text({"t", kFakeKey, {}, {}, {}, {}}, &events, testing::local_setup(base_url));
+        polish_text({"t", kFakeKey, {}, {}, {}, {}, {}}, &events, testing::local_setup(base_url));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: network error: ")) << result.error();
     EXPECT_EQ(result.error().find(kFakeKey), std::string::npos);
   }
   ChatServer server;
-  const auto result = polish_text({"t", "sk-test-FAKE\n0000", {}, {}, {}, {}}, &events,
+  const auto result = polish_text({"t", "sk-test-FAKE\n0000", {}, {}, {}, {}, {}}, &events,
                                   testing::local_setup(server.base_url()));
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().starts_with("Request failed: ")) << result.error();
@@ -242,6 +245,7 @@ TEST(ServicesCommands, PolishTextIsBoundToTheCatalog) {
   args.set("provider", std::string("OpenAI"));
   args.set("preset", std::string("Technical"));
   args.set("intensity", std::uint8_t{90});
+  args.set("vocabulary", std::string("kubectl, Sonorix"));
   EXPECT_EQ(catalog.find("polish_text")->handler(args, context), Json("Hi!"));
   EXPECT_EQ(events.events().size(), 2u);
   const Json sent = Json::parse(server.requests().back().body);
@@ -249,7 +253,8 @@ TEST(ServicesCommands, PolishTextIsBoundToTheCatalog) {
   EXPECT_EQ(sent["messages"][0]["content"],
             "You are a helpful assistant that improves text. Preserve technical terms and "
             "jargon. Focus on precision and clarity. Feel free to restructure sentences for "
-            "maximum clarity and flow. Output in German.");
+            "maximum clarity and flow. Output in German. Keep these terms exactly as written: "
+            "kubectl, Sonorix.");
 }
 
 }  // namespace

@@ -63,6 +63,21 @@ TEST(PolishPrompt, JoinsTheInstructionsIntoBothMessages) {
                 "Text: hi");
 }
 
+TEST(PolishPrompt, AsksToKeepTheVocabularyOnlyWhenThereIsOne) {
+  const std::string plain = build_polish_prompt("hi", std::nullopt, std::nullopt, "en").user_text;
+  for (const std::optional<std::string>& none :
+       {std::optional<std::string>(), std::optional<std::string>("")})
+    EXPECT_EQ(build_polish_prompt("hi", std::nullopt, std::nullopt, "en", none).user_text, plain);
+
+  const PolishPrompt prompt =
+      build_polish_prompt("hi", std::nullopt, std::nullopt, "en", "Sonorix, kubectl, Nguyễn");
+  const std::string keep =
+      "Output in English. Keep these terms exactly as written: Sonorix, kubectl, Nguyễn.";
+  EXPECT_TRUE(prompt.system_text.ends_with(keep));
+  EXPECT_TRUE(prompt.user_text.starts_with(plain.substr(0, plain.find("Output in English."))));
+  EXPECT_NE(prompt.user_text.find(keep + " Output ONLY the corrected text."), std::string::npos);
+}
+
 TEST(PolishPrompt, InsertsTheTextUnchanged) {
   for (const std::string& text : {std::string(), std::string("say \"hi\"\nthen\r\n\\bye  ")}) {
     const PolishPrompt prompt = build_polish_prompt(text, std::nullopt, std::nullopt, std::nullopt);

@@ -70,6 +70,7 @@ TEST_F(ProcessAudioTest, UploadsTheFormTheServerExpects) {
     std::optional<std::string> provider;
     std::optional<std::string> model;
     std::string expected_model;
+    std::optional<std::string> prompt = std::nullopt;
   };
   const Case cases[] = {
       {"two channels",
@@ -99,11 +100,31 @@ TEST_F(ProcessAudioTest, UploadsTheFormTheServerExpects) {
        "openai",
        "",
        ""},
+      {"with a vocabulary",
+       {0.5f},
+       1,
+       16000,
+       {16383},
+       "en",
+       std::nullopt,
+       std::nullopt,
+       "whisper-large-v3-turbo",
+       "Sonorix, kubectl, Nguyễn"},
+      {"empty vocabulary",
+       {0.5f},
+       1,
+       16000,
+       {16383},
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       "whisper-large-v3-turbo",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = server.uploads().size();
-    const auto result = run({kFakeKey, c.language, c.provider, c.model},
+    const auto result = run({kFakeKey, c.language, c.provider, c.model, c.prompt},
                             testing::recorded_state(c.samples, c.rate, c.channels));
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(*result, Json("ok"));
@@ -113,7 +134,8 @@ TEST_F(ProcessAudioTest, UploadsTheFormTheServerExpects) {
     const testing::ReceivedUpload& upload = uploads.back();
     EXPECT_EQ(upload.authorization, std::string("Bearer ") + kFakeKey);
     const bool with_language = c.language && !c.language->empty();
-    ASSERT_EQ(upload.parts.size(), with_language ? 4u : 3u);
+    const bool with_prompt = c.prompt && !c.prompt->empty();
+    ASSERT_EQ(upload.parts.size(), 3u + with_language + with_prompt);
     EXPECT_EQ(upload.parts[0].name, "file");
     EXPECT_EQ(upload.parts[0].file_name, "audio.wav");
     EXPECT_EQ(upload.parts[0].content_type, "audio/wav");
@@ -125,6 +147,11 @@ TEST_F(ProcessAudioTest, UploadsTheFormTheServerExpects) {
     if (with_language) {
       EXPECT_EQ(upload.parts[3].name, "language");
       EXPECT_EQ(upload.parts[3].content, *c.language);
+    }
+    // The hint comes after every other part.
+    if (with_prompt) {
+      EXPECT_EQ(upload.parts.back().name, "prompt");
+      EXPECT_EQ(upload.parts.back().content, *c.prompt);
     }
   }
 }
@@ -161,7 +188,8 @@ TEST_F(ProcessAudioTest, ReadsTheReplyStrictly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.body);
     server.answer_with(c.reply);
-    const auto result = run_loud({kFakeKey, std::nullopt, std::nullopt, std::nullopt});
+    const auto result =
+        run_loud({kFakeKey, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     if (c.expected.has_value()) {
       ASSERT_TRUE(result.has_value()) << result.error();
       EXPECT_EQ(*result, *c.expected);
@@ -202,28 +230,30 @@ TEST_F(ProcessAudioTest, FailsBeforeAnyNetworkWithoutUsableAudio) {
     return inner();
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(process_audio(c.state, {kFakeKey, {}, {}, {}}, setup), core::command_error(c.error));
+    EXPECT_EQ(process_audio(c.state, {kFakeKey, {}, {}, {}, {}}, setup),
+              core::command_error(c.error));
   }
   EXPECT_EQ(clients_made, 2);  // the two silent takes resolve the provider, the others do not
   EXPECT_TRUE(server.uploads().empty());
 
   // Just above the threshold the take is sent.
   for (float& sample : quiet) sample = sample > 0 ? 0.0011f : -0.0011f;
-  EXPECT_EQ(run({kFakeKey, {}, {}, {}}, testing::recorded_state(quiet, 16000, 1)), Json("ok"));
+  EXPECT_EQ(run({kFakeKey, {}, {}, {}, {}}, testing::recorded_state(quiet, 16000, 1)), Json("ok"));
 }
 
 TEST_F(ProcessAudioTest, KeyWithAControlCharacterIsNeverSent) {
   for (const std::string& key :
        std::vector<std::string>{"sk-test-FAKE\n0000", "sk-test-FAKE\r\nX-Injected: 1",
                                 std::string("sk-test-FAKE\0", 13), "sk-test-FAKE\x7f"}) {
-    const auto result = run_loud({key, std::nullopt, std::nullopt, std::nullopt});
+    const auto result = run_loud({key, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: ")) << result.error();
     EXPECT_EQ(result.error().find("sk-test-FAKE"), std::string::npos);
   }
   EXPECT_TRUE(server.uploads().empty());
   // A tab is allowed in a header value.
-  EXPECT_EQ(run_loud({"sk-test-\tFAKE", std::nullopt, std::nullopt, std::nullopt}), Json("ok"));
+  EXPECT_EQ(run_loud({"sk-test-\tFAKE", std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+            Json("ok"));
   EXPECT_EQ(server.uploads().back().authorization, "Bearer sk-test-\tFAKE");
 }
 
@@ -231,7 +261,7 @@ TEST(ProcessAudioWire, EmptyKeyStillSendsTheBearerPrefix) {
   sonorix::testing::RawHttpServer raw(
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\n"
       "Connection: close\r\n\r\n{\"text\":\"ok\"}");
-  EXPECT_EQ(process_audio(testing::recorded_state({0.5f}, 16000, 1), {"", {}, {}, {}},
+  EXPECT_EQ(process_audio(testing::recorded_state({0.5f}, 16000, 1), {"", {}, {}, {}, {}},
                           testing::local_setup(raw.base_url())),
             Json("ok"));
   EXPECT_NE(raw.head().find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << raw.head();
@@ -242,8 +272,8 @@ TEST_F(ProcessAudioTest, SameTakeTwiceReusesOneConnection) {
   auto client = std::make_shared<HttpClient>(testing::quick_settings());
   const ProviderSetup setup = testing::local_setup(server.base_url(), client);
   const auto state = testing::recorded_state({0.5f, -0.5f, 0.25f, 0.1f}, 22050, 2);
-  EXPECT_EQ(process_audio(state, {kFakeKey, {}, {}, {}}, setup), Json("ok"));
-  EXPECT_EQ(process_audio(state, {kFakeKey, {}, {}, {}}, setup), Json("ok"));
+  EXPECT_EQ(process_audio(state, {kFakeKey, {}, {}, {}, {}}, setup), Json("ok"));
+  EXPECT_EQ(process_audio(state, {kFakeKey, {}, {}, {}, {}}, setup), Json("ok"));
 
   const auto uploads = server.uploads();
   ASSERT_EQ(uploads.size(), 2u);
@@ -260,7 +290,7 @@ TEST(ProcessAudioTransport, FailuresReadAsNetworkErrors) {
   // the wait.
   for (const std::string& base_url : {refused, silent.base_url()}) {
     const auto result = process_audio(testing::recorded_state({0.5f, -0.5f}, 16000, 1),
-                                      {kFakeKey, {}, {}, {}}, testing::local_setup(base_url));
+                                      {kFakeKey, {}, {}, {}, {}}, testing::local_setup(base_url));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: network error: ")) << result.error();
     EXPECT_EQ(result.error().find(kFakeKey), std::string::npos);
@@ -271,7 +301,7 @@ TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
   // 290 s at 44.1 kHz would be a 25.6 MB file.
   std::vector<float> take(290 * 44100);
   for (std::size_t i = 0; i < take.size(); ++i) take[i] = (i % 100 < 50) ? 0.2f : -0.2f;
-  EXPECT_EQ(run({kFakeKey, {}, {}, {}}, testing::recorded_state(std::move(take), 44100, 1)),
+  EXPECT_EQ(run({kFakeKey, {}, {}, {}, {}}, testing::recorded_state(std::move(take), 44100, 1)),
             Json("ok"));
   const std::string wav = server.uploads().back().parts[0].content;
   EXPECT_LE(wav.size(), 25'000'000u);
@@ -291,11 +321,14 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   args.set("language", std::string("fr"));
   args.set("provider", std::monostate{});
   args.set("sttModel", std::string("whisper-large-v3"));
+  args.set("prompt", std::string("Nguyễn, kubectl"));
   EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
   const auto parts = server.uploads().back().parts;
-  ASSERT_EQ(parts.size(), 4u);
+  ASSERT_EQ(parts.size(), 5u);
   EXPECT_EQ(parts[1].content, "whisper-large-v3");
   EXPECT_EQ(parts[3].content, "fr");
+  EXPECT_EQ(parts[4].name, "prompt");
+  EXPECT_EQ(parts[4].content, "Nguyễn, kubectl");
 }
 
 }  // namespace

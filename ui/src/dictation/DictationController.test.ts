@@ -105,7 +105,9 @@ describe("DictationController cycle", () => {
       { apiKey: FAKE_KEY, language: "en", provider: "groq", sttModel: "whisper-large-v3-turbo" },
     ]);
     expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: false }]);
-    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "hello, world." }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([
+      { text: "hello, world.", method: "automatic" },
+    ]);
     expect(env.played).toEqual([
       { sound: "start", volume: 0.5, afterCalls: ["show_overlay_no_focus", "start_recording"] },
       { sound: "stop", volume: 0.5, afterCalls: ["show_overlay_no_focus", "start_recording"] },
@@ -158,7 +160,7 @@ describe("DictationController cycle", () => {
       lastOutput: "raw text",
       processing: false,
     });
-    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "raw text" }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "raw text", method: "automatic" }]);
     expect(env.clipboard).toEqual(["raw text"]);
     expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
       { text: "raw text", wasPolished: false },
@@ -188,12 +190,83 @@ describe("DictationController cycle", () => {
     ]);
     expect(shown).toContain("raw text");
     expect(env.controller.getState().displayText).toBe("Polished text.");
-    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "Polished text." }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([
+      { text: "Polished text.", method: "automatic" },
+    ]);
     expect(env.bridge.disk.get("settings.json")?.history).toContainEqual(
       expect.objectContaining({ text: "Polished text.", wasPolished: true }),
     );
     env.bridge.emit("polish-event", "late");
     expect(env.controller.getState().displayText).toBe("Polished text.");
+  });
+
+  it("hints the vocabulary, replaces after spoken punctuation and before polish, pastes as chosen", async () => {
+    const env = await setupController({
+      stored: {
+        polishEnabled: true,
+        keepHistory: true,
+        vocabulary: ["Sonorix", "Nguyễn"],
+        replacements: [
+          { from: "sonar ex", to: "Sonorix" },
+          { from: "open", to: "open comma" },
+        ],
+        pasteMethod: "shift-insert",
+      },
+    });
+    env.bridge.on("process_audio", () => "sonar ex comma open period");
+    env.bridge.on("polish_text", ({ text }) => `Polished: ${String(text)}`);
+    const shown: string[] = [];
+    env.controller.subscribe(() => shown.push(env.controller.getState().displayText));
+    await dictate(env);
+
+    expect(env.bridge.argsOf("process_audio")).toEqual([
+      {
+        apiKey: FAKE_KEY,
+        language: "en",
+        provider: "groq",
+        sttModel: "whisper-large-v3-turbo",
+        prompt: "Sonorix, Nguyễn",
+      },
+    ]);
+    // The spoken "comma" became a mark first; the "comma" a rule puts in stays a word.
+    const replaced = "Sonorix, open comma.";
+    expect(shown).toContain(replaced);
+    expect(shown).not.toContain("sonar ex, open.");
+    expect(env.bridge.argsOf("polish_text")).toEqual([
+      {
+        text: replaced,
+        apiKey: FAKE_KEY,
+        language: "en",
+        provider: "groq",
+        preset: "Default (Balanced)",
+        intensity: 50,
+        vocabulary: "Sonorix, Nguyễn",
+      },
+    ]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([
+      { text: `Polished: ${replaced}`, method: "shift-insert" },
+    ]);
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
+      { text: `Polished: ${replaced}`, wasPolished: true },
+    ]);
+  });
+
+  it("without polish delivers the replaced text; the hint holds only the terms that fit", async () => {
+    const long = (letter: string) => letter.repeat(100);
+    const vocabulary = ["a", "b", "c", "d", "e", "f", "g", "h"].map(long); // the eighth is over
+    const env = await setupController({
+      stored: { vocabulary, replacements: [{ from: "teh", to: "the" }], pasteMethod: "type" },
+    });
+    env.bridge.on("process_audio", () => "Teh end period");
+    await dictate(env);
+    expect(env.bridge.argsOf("process_audio")).toMatchObject([
+      { prompt: vocabulary.slice(0, 7).join(", ") },
+    ]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "the end.", method: "type" }]);
+    expect(env.controller.getState()).toMatchObject({
+      displayText: "the end.",
+      lastOutput: "the end.",
+    });
   });
 
   it("cancels on Escape: only stop_recording and set_overlay_topmost, no cue", async () => {
@@ -422,7 +495,7 @@ describe("DictationController errors", () => {
       "set_overlay_topmost",
       "inject_text",
     ]);
-    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words" }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words", method: "automatic" }]);
     expect(env.controller.getState()).toMatchObject({
       recording: false,
       processing: false,

@@ -8,8 +8,10 @@ import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
 import { applySpokenPunctuation } from "./spokenPunctuation";
+import { vocabularyHint } from "./vocabularyHint";
+import { applyReplacements } from "./vocabularyReplacements";
 
-export type SettingsTab = "audio" | "api" | "polish" | "advanced";
+export type SettingsTab = "audio" | "api" | "polish" | "vocabulary" | "advanced";
 
 export interface DictationError {
   message: string;
@@ -88,9 +90,9 @@ function withoutKey(text: string, key: string | null): string {
 }
 
 /**
- * One dictation cycle at a time: hotkey → record → transcribe → (polish) → deliver, with the
- * overlay's state, timers and notices. Every handler reads the settings and its own state at
- * the moment it runs.
+ * One dictation cycle at a time: hotkey → record → transcribe → spoken punctuation and the
+ * user's replacements → (polish) → deliver, with the overlay's state, timers and notices. Every
+ * handler reads the settings and its own state at the moment it runs.
  */
 export class DictationController {
   private state: DictationState = initialDictationState();
@@ -466,19 +468,23 @@ export class DictationController {
       const language = current.language ?? "en";
       const provider = current.apiProvider || "groq";
       const sttModel = current.sttModel || "whisper-large-v3-turbo";
+      // Without a vocabulary the requests carry no hint at all.
+      const hint = current.vocabulary.length > 0 ? vocabularyHint(current.vocabulary).text : null;
       uploading = true;
       const transcript = await invoke<string>(CoreCommand.processAudio, {
         apiKey,
         language,
         provider,
         sttModel,
+        ...(hint !== null && { prompt: hint }),
       });
       uploading = false;
-      let text = applySpokenPunctuation(transcript);
+      const spoken = applySpokenPunctuation(transcript);
+      let text = applyReplacements(spoken, this.settings.getState().replacements);
       this.update({ displayText: text });
       let polished = false;
       if (this.settings.getState().polishEnabled) {
-        const polishedText = await this.polishOrKeep(text, apiKey, language, provider);
+        const polishedText = await this.polishOrKeep(text, apiKey, language, provider, hint);
         polished = polishedText !== null;
         if (polishedText !== null) text = polishedText;
       }
@@ -498,9 +504,10 @@ export class DictationController {
     apiKey: string | null,
     language: string,
     provider: string,
+    hint: string | null,
   ): Promise<string | null> {
     try {
-      return await this.polish(text, apiKey, language, provider);
+      return await this.polish(text, apiKey, language, provider, hint);
     } catch (error) {
       const reason = withoutKey(errorText(error), this.settings.getActiveApiKey());
       console.error("[CRITICAL] Polish failed:", reason);
@@ -515,6 +522,7 @@ export class DictationController {
     apiKey: string | null,
     language: string,
     provider: string,
+    hint: string | null,
   ): Promise<string> {
     const { polishPreset, polishIntensity } = this.settings.getState();
     this.update({ displayText: "" });
@@ -529,6 +537,7 @@ export class DictationController {
         provider,
         preset: polishPreset || "Default (Balanced)",
         intensity: polishIntensity ?? 50,
+        ...(hint !== null && { vocabulary: hint }),
       });
     } finally {
       unlisten();
@@ -538,7 +547,8 @@ export class DictationController {
   private async deliver(text: string, duration: number, polished: boolean): Promise<void> {
     console.log("[DEBUG] Injecting text...");
     try {
-      await invoke(CoreCommand.injectText, { text });
+      const method = this.settings.getState().pasteMethod;
+      await invoke(CoreCommand.injectText, { text, method });
       this.update({ lastOutput: text });
     } catch (error) {
       console.error("[CRITICAL] Injection failed:", error);

@@ -95,7 +95,9 @@ describe("hold to talk", () => {
       await settle();
       expect(controller.getState().recording).toBe(false);
     }
-    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "held speech" }]);
+    expect(env.bridge.argsOf("inject_text")).toEqual([
+      { text: "held speech", method: "automatic" },
+    ]);
   });
 
   it("decides a release that comes before the recording has started once it has", async () => {

@@ -201,7 +201,7 @@ describe("RootView overlay", () => {
     await step();
     expect(screen.getByText("as spoken")).toBeInTheDocument();
     expect(screen.getByText("Polish Failed")).toBeInTheDocument();
-    expect(bridge.argsOf("inject_text")).toEqual([{ text: "as spoken" }]);
+    expect(bridge.argsOf("inject_text")).toEqual([{ text: "as spoken", method: "automatic" }]);
     await step(3000);
     expect(screen.queryByText("Polish Failed")).toBeNull();
     controller.dispose();

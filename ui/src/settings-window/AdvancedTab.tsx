@@ -1,7 +1,10 @@
 import { useState, type ReactNode } from "react";
+import { SelectField } from "../api-key";
 import { useDesktopSession } from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
-import type { SettingsModel } from "../settings";
+import { isPasteMethod, type SettingsModel } from "../settings";
+import { PASTE_METHOD_CHOICES } from "./choices";
+import { Field } from "./Field";
 import { focusRing, noteText, panel } from "./styles";
 import { Switch } from "./Switch";
 import { toggleStartAtLogin, type AutostartRegistration } from "./toggleStartAtLogin";
@@ -51,6 +54,21 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
           onChange={() => void settings.setSetting("autoCopy", !prefs.autoCopy)}
         />
       </div>
+
+      <Field
+        label="Paste with"
+        htmlFor="settings-paste-method"
+        note="Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm and urxvt, Control+V elsewhere."
+      >
+        <SelectField
+          id="settings-paste-method"
+          value={prefs.pasteMethod}
+          options={PASTE_METHOD_CHOICES}
+          onChange={(method) => {
+            if (isPasteMethod(method)) void settings.setSetting("pasteMethod", method);
+          }}
+        />
+      </Field>
 
       <DesktopLine />
 

@@ -1,4 +1,4 @@
-import { KeyRound, Mic, Monitor, Settings, Sparkles, type LucideIcon } from "lucide-react";
+import { BookA, KeyRound, Mic, Monitor, Settings, Sparkles, type LucideIcon } from "lucide-react";
 import { SETTINGS_TABS, type SettingsTab } from "./settingsTabs";
 import { focusRing } from "./styles";
 import { Tooltip } from "./Tooltip";
@@ -7,6 +7,7 @@ const TAB_ICONS: Record<SettingsTab, LucideIcon> = {
   audio: Mic,
   api: KeyRound,
   polish: Sparkles,
+  vocabulary: BookA,
   advanced: Monitor,
 };
 

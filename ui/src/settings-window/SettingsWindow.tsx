@@ -16,6 +16,7 @@ import { SETTINGS_TABS, settingsTabMemory, type SettingsTab, type TabMemory } fr
 import { focusRing } from "./styles";
 import type { AutostartRegistration } from "./toggleStartAtLogin";
 import { useMicTest } from "./useMicTest";
+import { VocabularyTab } from "./VocabularyTab";
 import "./settingsWindow.css";
 
 export interface SettingsWindowProps {
@@ -40,7 +41,7 @@ function startDragging(event: MouseEvent<HTMLElement>) {
   appWindow.startDragging().catch((error: unknown) => console.error("Failed to drag:", error));
 }
 
-/** The settings view: a rail of four tabs, the tab's header and its scrolling content. */
+/** The settings view: a rail of tabs, the tab's header and its scrolling content. */
 export function SettingsWindow({
   isOpen,
   onClose,
@@ -113,6 +114,7 @@ export function SettingsWindow({
           {activeTab === "audio" && <AudioTab settings={settings} micTest={micTest} />}
           {activeTab === "api" && <ApiTab settings={settings} keyForm={keyForm} />}
           {activeTab === "polish" && <PolishTab settings={settings} />}
+          {activeTab === "vocabulary" && <VocabularyTab settings={settings} />}
           {activeTab === "advanced" && (
             <AdvancedTab
               settings={settings}

@@ -1,5 +1,7 @@
 // The fixed choices of the settings view.
 
+import type { PasteMethod } from "../settings";
+
 /** Transcription languages, value then label; the empty value detects the language. */
 export const LANGUAGES: readonly { value: string; label: string }[] = [
   { value: "en", label: "English" },
@@ -24,3 +26,12 @@ export const POLISH_PRESETS = [
 
 /** "Apply Default style" for "Default (Balanced)": the preset's first word. */
 export const presetTooltip = (preset: string) => `Apply ${preset.split(" ")[0]} style`;
+
+/** The ways of putting the text into the focused window, value then label. */
+export const PASTE_METHOD_CHOICES: readonly { value: PasteMethod; label: string }[] = [
+  { value: "automatic", label: "Automatic" },
+  { value: "control-v", label: "Control+V" },
+  { value: "control-shift-v", label: "Control+Shift+V" },
+  { value: "shift-insert", label: "Shift+Insert" },
+  { value: "type", label: "Type the text" },
+];

@@ -7,6 +7,7 @@ export const SETTINGS_TABS: readonly { id: SettingsTab; name: string; title: str
   { id: "audio", name: "Audio", title: "Audio Settings" },
   { id: "api", name: "API", title: "API Configuration" },
   { id: "polish", name: "Polish", title: "AI Polish" },
+  { id: "vocabulary", name: "Vocabulary", title: "Vocabulary" },
   { id: "advanced", name: "Advanced", title: "Advanced" },
 ];
 

@@ -277,6 +277,140 @@ describe("polish tab", () => {
   });
 });
 
+describe("vocabulary tab", () => {
+  const termField = () => screen.getByRole("textbox", { name: "New term" });
+  const typeTerm = (text: string) => fireEvent.change(termField(), { target: { value: text } });
+  const listedTerms = () =>
+    within(screen.getByRole("list", { name: "Terms" }))
+      .getAllByRole("listitem")
+      .map((item) => item.textContent);
+
+  it("sits between Polish and Advanced in the rail", async () => {
+    await mount({ initialTab: "vocabulary" });
+    expect(screen.getAllByRole("tab").map((tab) => tab.getAttribute("aria-label"))).toEqual([
+      "Audio",
+      "API",
+      "Polish",
+      "Vocabulary",
+      "Advanced",
+    ]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Vocabulary");
+  });
+
+  it("adds a term by Enter or Add, trimmed, and removes one; each change is saved", async () => {
+    const { stored } = await mount({
+      initialTab: "vocabulary",
+      stored: { vocabulary: ["Sonorix"] },
+    });
+    typeTerm("  Nguyễn ");
+    fireEvent.keyDown(termField(), { key: "Enter" });
+    await step();
+    typeTerm("c++");
+    fireEvent.click(screen.getByRole("button", { name: "Add term" }));
+    await step();
+    expect(listedTerms()).toEqual(["Sonorix", "Nguyễn", "c++"]);
+    expect(stored().vocabulary).toEqual(["Sonorix", "Nguyễn", "c++"]);
+    expect(termField()).toHaveValue("");
+
+    fireEvent.click(screen.getByRole("button", { name: "Remove Sonorix" }));
+    await step();
+    expect(listedTerms()).toEqual(["Nguyễn", "c++"]);
+    expect(stored().vocabulary).toEqual(["Nguyễn", "c++"]);
+  });
+
+  it.each([
+    ["an empty term", "   ", "Enter a term."],
+    ["a term over 100 characters", "x".repeat(101), "Terms are at most 100 characters."],
+    ["a term already listed in another case", "SONORIX", "Already in the list."],
+  ])("refuses %s with a reason, until the field changes", async (_name, text, reason) => {
+    const { stored } = await mount({
+      initialTab: "vocabulary",
+      stored: { vocabulary: ["Sonorix"] },
+    });
+    typeTerm(text);
+    fireEvent.keyDown(termField(), { key: "Enter" });
+    await step();
+    expect(screen.getByRole("alert")).toHaveTextContent(reason);
+    expect(termField()).toHaveAttribute("aria-invalid", "true");
+    expect(termField()).toHaveValue(text);
+    expect(stored().vocabulary).toEqual(["Sonorix"]);
+    typeTerm("Sonor");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("says how many of the last terms do not fit into the hint", async () => {
+    const vocabulary = ["a", "b", "c", "d", "e", "f", "g", "h", "i"].map((l) => l.repeat(100));
+    await mount({ initialTab: "vocabulary", stored: { vocabulary } });
+    const line = (start: string) =>
+      `${start} fit into the hint sent with each recording (about 800 characters).`;
+    expect(screen.getByText(line("The last 2 terms do not"))).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: `Remove ${"i".repeat(100)}` }));
+    await step();
+    expect(screen.getByText(line("The last term does not"))).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: `Remove ${"a".repeat(100)}` }));
+    await step();
+    expect(screen.queryByText(/fit into the hint/)).toBeNull();
+  });
+
+  it("adds a rule from the add row, refusing one with nothing to replace", async () => {
+    const { stored } = await mount({ initialTab: "vocabulary" });
+    const from = screen.getByRole("textbox", { name: "From" });
+    const to = screen.getByRole("textbox", { name: "To" });
+    fireEvent.change(to, { target: { value: "GPT" } });
+    fireEvent.click(screen.getByRole("button", { name: "Add replacement" }));
+    await step();
+    expect(screen.getByRole("alert")).toHaveTextContent("Enter the words to replace.");
+    expect(stored().replacements).toBeUndefined();
+
+    fireEvent.change(from, { target: { value: " chat gpt " } });
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.keyDown(to, { key: "Enter" });
+    await step();
+    expect(stored().replacements).toEqual([{ from: "chat gpt", to: "GPT" }]);
+    expect(from).toHaveValue("");
+    expect(to).toHaveValue("");
+    expect(screen.getByRole("textbox", { name: "From, rule 1" })).toHaveValue("chat gpt");
+    expect(screen.getByRole("textbox", { name: "To, rule 1" })).toHaveValue("GPT");
+  });
+
+  it("edits a rule in place, keeps its words while its From is empty, and removes it", async () => {
+    const { stored } = await mount({
+      initialTab: "vocabulary",
+      stored: {
+        replacements: [
+          { from: "teh", to: "the" },
+          { from: "gpt", to: "GPT" },
+        ],
+      },
+    });
+    const field = (name: string) => screen.getByRole("textbox", { name });
+    fireEvent.change(field("To, rule 1"), { target: { value: "the end " } });
+    await step();
+    expect(field("To, rule 1")).toHaveValue("the end "); // as typed, while it has the focus
+    fireEvent.blur(field("To, rule 1"));
+    expect(field("To, rule 1")).toHaveValue("the end");
+    const edited = [
+      { from: "teh", to: "the end" },
+      { from: "gpt", to: "GPT" },
+    ];
+    expect(stored().replacements).toEqual(edited);
+
+    fireEvent.change(field("From, rule 2"), { target: { value: "" } });
+    await step();
+    expect(screen.getByRole("alert")).toHaveTextContent("Enter the words to replace.");
+    expect(stored().replacements).toEqual(edited);
+    fireEvent.blur(field("From, rule 2"));
+    expect(field("From, rule 2")).toHaveValue("gpt");
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Remove rule for teh" }));
+    await step();
+    expect(stored().replacements).toEqual([{ from: "gpt", to: "GPT" }]);
+    expect(field("From, rule 1")).toHaveValue("gpt");
+    expect(screen.queryByRole("textbox", { name: "From, rule 2" })).toBeNull();
+  });
+});
+
 describe("advanced tab", () => {
   function registration(fail?: "enable" | "disable") {
     const order: string[] = [];
@@ -331,6 +465,32 @@ describe("advanced tab", () => {
     expect(settings.getState().startOnBoot).toBe(startOnBoot);
     expect(stored().startOnBoot).toBe(startOnBoot);
     expect(screen.getByRole("switch", { name: "Start at Login" })).toBeEnabled();
+  });
+
+  it("offers the paste methods and writes the one chosen", async () => {
+    const { stored } = await mount({ initialTab: "advanced" });
+    const select = screen.getByRole("combobox", { name: "Paste with" });
+    expect(select).toHaveValue("automatic");
+    expect(
+      within(select)
+        .getAllByRole("option")
+        .map((o) => [o.getAttribute("value"), o.textContent]),
+    ).toEqual([
+      ["automatic", "Automatic"],
+      ["control-v", "Control+V"],
+      ["control-shift-v", "Control+Shift+V"],
+      ["shift-insert", "Shift+Insert"],
+      ["type", "Type the text"],
+    ]);
+    expect(
+      screen.getByText(
+        "Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm and urxvt, Control+V elsewhere.",
+      ),
+    ).toBeInTheDocument();
+    fireEvent.change(select, { target: { value: "shift-insert" } });
+    await step();
+    expect(stored().pasteMethod).toBe("shift-insert");
+    expect(select).toHaveValue("shift-insert");
   });
 
   it("writes keep history and auto-copy", async () => {

@@ -42,6 +42,15 @@ describe("SettingsModel load", () => {
     ["hotkey mode missing", {}, { hotkeyMode: "toggle" }],
     ["hotkey mode hold", { hotkeyMode: "hold" }, { hotkeyMode: "hold" }],
     ["hotkey mode unknown", { hotkeyMode: "press" }, { hotkeyMode: "toggle" }],
+    ["paste method missing", {}, { pasteMethod: "automatic" }],
+    ["paste method stored", { pasteMethod: "control-shift-v" }, { pasteMethod: "control-shift-v" }],
+    ["paste method unknown", { pasteMethod: "ctrl+v" }, { pasteMethod: "automatic" }],
+    ["lists missing", {}, { vocabulary: [], replacements: [] }],
+    [
+      "lists that are not lists",
+      { vocabulary: "Sonorix", replacements: { from: "a", to: "b" } },
+      { vocabulary: [], replacements: [] },
+    ],
     [
       "empty texts take defaults",
       { apiProvider: "", sttModel: "", polishPreset: "", hotkey: "", theme: "", audioDevice: "" },
@@ -102,6 +111,9 @@ describe("SettingsModel load", () => {
       "audioFeedbackVolume",
       "hasCompletedOnboarding",
       "hotkeyMode",
+      "vocabulary",
+      "replacements",
+      "pasteMethod",
     ]);
     expect(bridge.argsOf("get_provider_api_key")).toEqual([
       { name: "groq" },
@@ -133,6 +145,101 @@ describe("SettingsModel load", () => {
       "Failed to load settings:",
       "The name org.freedesktop.secrets was not provided",
     );
+  });
+});
+
+describe("vocabulary and replacements", () => {
+  let warnings: ReturnType<typeof vi.spyOn>;
+  beforeEach(() => {
+    warnings = vi.spyOn(console, "warn").mockImplementation(() => {});
+  });
+
+  it("loads the usable terms trimmed, in order, and logs each dropped one briefly", async () => {
+    const tooLong = "x".repeat(101);
+    const { settings } = await setupSettings({
+      stored: {
+        vocabulary: [
+          "  Sonorix ",
+          "",
+          tooLong,
+          "two\nlines",
+          42,
+          "SONORIX",
+          "Nguyễn",
+          "y".repeat(100),
+        ],
+      },
+    });
+    expect(settings.getState().vocabulary).toEqual(["Sonorix", "Nguyễn", "y".repeat(100)]);
+    expect(warnings.mock.calls).toEqual([
+      ["Dropped vocabulary term 2: Enter a term."],
+      ["Dropped vocabulary term 3: Terms are at most 100 characters."],
+      ["Dropped vocabulary term 4: Terms are a single line."],
+      ["Dropped vocabulary term 5: Not a text."],
+      ["Dropped vocabulary term 6: Already in the list."],
+    ]);
+  });
+
+  it("loads the usable rules as written, in order, and logs each dropped one briefly", async () => {
+    const { settings } = await setupSettings({
+      stored: {
+        replacements: [
+          { from: "teh", to: "the" },
+          { from: " ", to: "x" },
+          { from: "a" },
+          "b",
+          null,
+          { from: "node js", to: "", note: "extra" },
+        ],
+      },
+    });
+    expect(settings.getState().replacements).toEqual([
+      { from: "teh", to: "the" },
+      { from: "node js", to: "" },
+    ]);
+    expect(warnings.mock.calls).toEqual([
+      ["Dropped replacement 2: nothing to replace"],
+      ["Dropped replacement 3: from or to is not a text"],
+      ["Dropped replacement 4: not a rule"],
+      ["Dropped replacement 5: not a rule"],
+    ]);
+  });
+
+  it("adds terms trimmed and refuses empty, long and repeated ones; removes; saves each", async () => {
+    const { settings, bridge } = await setupSettings({ stored: { vocabulary: ["Sonorix"] } });
+    const saved = () => bridge.disk.get("settings.json")?.vocabulary;
+    await Promise.all([settings.addVocabularyTerm(" Nguyễn "), settings.addVocabularyTerm("c++")]);
+    for (const refused of ["  ", "z".repeat(101), "sonorix", "NGUYỄN"]) {
+      await settings.addVocabularyTerm(refused);
+    }
+    expect(settings.getState().vocabulary).toEqual(["Sonorix", "Nguyễn", "c++"]);
+    expect(saved()).toEqual(["Sonorix", "Nguyễn", "c++"]);
+    await settings.removeVocabularyTerm("Sonorix");
+    expect(saved()).toEqual(["Nguyễn", "c++"]);
+  });
+
+  it("adds, edits and removes rules by place, trimmed, never one with nothing to replace", async () => {
+    const { settings, bridge } = await setupSettings();
+    const saved = () => bridge.disk.get("settings.json")?.replacements;
+    await Promise.all([
+      settings.addReplacement({ from: " teh ", to: " the " }),
+      settings.addReplacement({ from: "gpt", to: "GPT" }),
+      settings.addReplacement({ from: " ", to: "x" }),
+    ]);
+    expect(saved()).toEqual([
+      { from: "teh", to: "the" },
+      { from: "gpt", to: "GPT" },
+    ]);
+    await settings.editReplacement(1, { from: "chat gpt", to: "ChatGPT" });
+    await settings.editReplacement(0, { from: "", to: "lost" });
+    await settings.editReplacement(5, { from: "nowhere", to: "x" });
+    expect(saved()).toEqual([
+      { from: "teh", to: "the" },
+      { from: "chat gpt", to: "ChatGPT" },
+    ]);
+    await settings.removeReplacement(0);
+    expect(settings.getState().replacements).toEqual([{ from: "chat gpt", to: "ChatGPT" }]);
+    expect(saved()).toEqual([{ from: "chat gpt", to: "ChatGPT" }]);
   });
 });
 

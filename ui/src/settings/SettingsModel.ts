@@ -1,5 +1,6 @@
 import { CoreCommand, invoke, type JsonValue } from "../bridge";
 import { activeKeyFor, isProviderId, keyFieldOf, PROVIDERS, type ProviderKeys } from "./activeKey";
+import { cleanReplacement, type Replacement } from "./replacementRules";
 import {
   applyLoadRules,
   DEFAULT_SETTINGS,
@@ -8,6 +9,7 @@ import {
   type SettingKey,
 } from "./settingsDefaults";
 import { settingsFile as sharedSettingsFile, type SettingsFile } from "./settingsFile";
+import { termRefusal } from "./vocabularyTerms";
 
 export interface SettingsState extends PersistedSettings, ProviderKeys {
   /** The key every transcription and polish request uses. */
@@ -112,15 +114,76 @@ export class SettingsModel {
     return this.writeThrough("hasCompletedOnboarding", true, "Failed to save onboarding status:");
   }
 
-  // The field changes as soon as the store is open, so views show the new value at once; then
-  // the member is stored and the whole file saved.
-  private async writeThrough<K extends SettingKey>(
+  /** Adds a term at the end of the vocabulary, trimmed; a term the list refuses is left out. */
+  addVocabularyTerm(text: string): Promise<void> {
+    return this.writeChange(
+      "vocabulary",
+      (terms) => (termRefusal(text, terms) ? terms : [...terms, text.trim()]),
+      "Failed to save vocabulary:",
+    );
+  }
+
+  removeVocabularyTerm(term: string): Promise<void> {
+    return this.writeChange(
+      "vocabulary",
+      (terms) => terms.filter((known) => known !== term),
+      "Failed to save vocabulary:",
+    );
+  }
+
+  /** Adds a rule after the others, trimmed; a rule with nothing to replace is left out. */
+  addReplacement(rule: Replacement): Promise<void> {
+    const clean = cleanReplacement(rule);
+    return this.writeChange(
+      "replacements",
+      (rules) => (clean ? [...rules, clean] : rules),
+      "Failed to save replacements:",
+    );
+  }
+
+  /**
+   * Puts `rule`, trimmed, in the place of the rule at `index`; a rule with nothing to replace
+   * is not taken.
+   */
+  editReplacement(index: number, rule: Replacement): Promise<void> {
+    const clean = cleanReplacement(rule);
+    return this.writeChange(
+      "replacements",
+      (rules) =>
+        clean && index >= 0 && index < rules.length
+          ? rules.map((known, at) => (at === index ? clean : known))
+          : rules,
+      "Failed to save replacements:",
+    );
+  }
+
+  removeReplacement(index: number): Promise<void> {
+    return this.writeChange(
+      "replacements",
+      (rules) => rules.filter((_, at) => at !== index),
+      "Failed to save replacements:",
+    );
+  }
+
+  private writeThrough<K extends SettingKey>(
     key: K,
     value: PersistedSettings[K],
     failureMessage: string,
   ): Promise<void> {
+    return this.writeChange(key, () => value, failureMessage);
+  }
+
+  // The field changes as soon as the store is open, so views show the new value at once; then
+  // the member is stored and the whole file saved. The new value is worked out from the field
+  // as it is at that moment, so changes made in quick succession all count.
+  private async writeChange<K extends SettingKey>(
+    key: K,
+    change: (current: PersistedSettings[K]) => PersistedSettings[K],
+    failureMessage: string,
+  ): Promise<void> {
     try {
       const store = await this.file.open();
+      const value = change(this.state[key]);
       const patch: Partial<SettingsState> = { [key]: value };
       if (key === "apiProvider") patch.apiKey = activeKeyFor(value as string, this.state);
       this.update(patch);

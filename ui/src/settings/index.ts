@@ -2,8 +2,18 @@ export { SettingsModel, initialSettingsState, type SettingsState } from "./Setti
 export { SettingsFile, settingsFile, SETTINGS_FILE } from "./settingsFile";
 export {
   DEFAULT_SETTINGS,
+  isPasteMethod,
+  PASTE_METHODS,
   type HotkeyMode,
+  type PasteMethod,
   type PersistedSettings,
   type SettingKey,
 } from "./settingsDefaults";
 export { activeKeyFor, isProviderId, PROVIDERS, type ProviderId } from "./activeKey";
+export { cleanReplacement, type Replacement } from "./replacementRules";
+export {
+  termRefusal,
+  TERM_REFUSALS,
+  VOCABULARY_TERM_MAX_LENGTH,
+  type TermRefusal,
+} from "./vocabularyTerms";

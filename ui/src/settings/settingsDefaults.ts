@@ -1,7 +1,26 @@
 import type { JsonValue } from "../bridge";
+import { loadReplacements, type Replacement } from "./replacementRules";
+import { loadVocabulary } from "./vocabularyTerms";
 
 /** "toggle": a press starts and the next stops; "hold": recording lasts while the key is down. */
 export type HotkeyMode = "toggle" | "hold";
+
+/**
+ * How the core puts the text into the focused window: "automatic" picks the paste keys by the
+ * kind of window, "type" types the text key by key.
+ */
+export type PasteMethod = "automatic" | "control-v" | "control-shift-v" | "shift-insert" | "type";
+
+export const PASTE_METHODS: readonly PasteMethod[] = [
+  "automatic",
+  "control-v",
+  "control-shift-v",
+  "shift-insert",
+  "type",
+];
+
+export const isPasteMethod = (value: unknown): value is PasteMethod =>
+  (PASTE_METHODS as readonly unknown[]).includes(value);
 
 /** The settings kept in "settings.json", each under its own key. */
 export interface PersistedSettings {
@@ -22,6 +41,11 @@ export interface PersistedSettings {
   hotkeyMode: HotkeyMode;
   theme: string;
   audioDevice: string;
+  /** Names and terms the speech service should spell as written, in the user's order. */
+  vocabulary: string[];
+  /** Words or phrases replaced in every transcript, applied in order. */
+  replacements: Replacement[];
+  pasteMethod: PasteMethod;
 }
 
 export type SettingKey = keyof PersistedSettings;
@@ -44,6 +68,9 @@ export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
   hotkeyMode: "toggle",
   theme: "dark",
   audioDevice: "default",
+  vocabulary: [],
+  replacements: [],
+  pasteMethod: "automatic",
 };
 
 /** The order in which the loader reads the settings. */
@@ -65,6 +92,9 @@ export const LOAD_ORDER: readonly SettingKey[] = [
   "audioFeedbackVolume",
   "hasCompletedOnboarding",
   "hotkeyMode",
+  "vocabulary",
+  "replacements",
+  "pasteMethod",
 ];
 
 type Stored = JsonValue | undefined;
@@ -98,6 +128,9 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   hotkeyMode: (stored) => (stored === "hold" ? "hold" : "toggle"),
   theme: textOrDefault(DEFAULT_SETTINGS.theme),
   audioDevice: textOrDefault(DEFAULT_SETTINGS.audioDevice),
+  vocabulary: loadVocabulary,
+  replacements: loadReplacements,
+  pasteMethod: (stored) => (isPasteMethod(stored) ? stored : "automatic"),
 };
 
 /** Turns the stored members (absent or null = missing) into settings by the load rules. */
