@@ -34,6 +34,18 @@ class TimedClipboard final : public platform::Clipboard {
                                               platform::ClipboardRetention retention) override {
     return real_->write_text(text, retention);
   }
+  std::expected<platform::ClipboardContent, platform::ClipboardReadFailure> read_content(
+      std::size_t byte_limit) override {
+    return real_->read_content(byte_limit);
+  }
+  std::expected<void, std::string> write_content(
+      const platform::ClipboardContent& content) override {
+    return real_->write_content(content);
+  }
+  std::expected<void, std::string> write_primary_text(
+      std::string_view text, platform::ClipboardRetention retention) override {
+    return real_->write_primary_text(text, retention);
+  }
   std::optional<Clock::time_point> wait_for_fetch(std::chrono::milliseconds timeout) override {
     fetched = real_->wait_for_fetch(timeout);
     return fetched;
@@ -85,11 +97,12 @@ void BM_PastePath(benchmark::State& state) {
           if (!real) return std::unexpected(real.error());
           return std::make_unique<TimedKeyboard>(std::move(*real), shortcut_sent);
         },
+        .focused_program = {},
         .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
         .diagnostics = diagnostics,
     };
     const auto start = Clock::now();
-    auto injected = inject_text(kPasted, ports);
+    auto injected = inject_text(kPasted, PasteMethod::ControlV, ports);
     const auto end = Clock::now();
     state.counters["failed"] = injected && clipboard.fetched ? 0 : 1;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "delivery/text_injector.h"
+#include "platform/focused_program.h"
 
 namespace sonorix::delivery {
 
@@ -15,10 +16,14 @@ void bind_delivery_commands(core::CommandCatalog& catalog) {
         const InjectionPorts ports{
             .clipboard = *clipboard,
             .make_keyboard = platform::make_keyboard_synthesizer,
+            .focused_program = platform::focused_program_names,
             .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
             .diagnostics = std::cerr,
         };
-        if (auto injected = inject_text(args.text("text"), ports); !injected)
+        // The setting's value; one this version does not know counts as automatic.
+        const PasteMethod method = paste_method_named(args.optional_text("method").value_or(""))
+                                       .value_or(PasteMethod::Automatic);
+        if (auto injected = inject_text(args.text("text"), method, ports); !injected)
           return core::command_error(injected.error());
         return Json(nullptr);
       });

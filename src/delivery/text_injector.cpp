@@ -1,53 +1,124 @@
 #include "delivery/text_injector.h"
 
 #include <optional>
+#include <variant>
 
 namespace sonorix::delivery {
 namespace {
 
+using platform::ClipboardContent;
+using platform::ClipboardReadFailure;
 using platform::ClipboardRetention;
 using platform::Key;
 using platform::KeyboardSynthesizer;
 
 constexpr std::string_view kKeyboardLabel = "Keyboard synthesizer: ";
 
+// What comes back after the paste: every format, or only the text when the whole was too large.
+using SavedClipboard = std::variant<ClipboardContent, std::string>;
+
 std::unexpected<std::string> keyboard_failure(const std::string& reason) {
   return std::unexpected(std::string(kKeyboardLabel) + reason);
 }
 
-std::expected<void, std::string> send_paste_shortcut(KeyboardSynthesizer& keyboard) {
+// One write, so that lines of concurrent writers do not interleave.
+void log_line(const InjectionPorts& ports, const std::string& line) {
+  ports.diagnostics << (line + "\n") << std::flush;
+}
+
+std::expected<void, std::string> send_paste_keys(KeyboardSynthesizer& keyboard,
+                                                 PasteMethod method) {
+  if (method == PasteMethod::ShiftInsert) {
+    if (auto pressed = keyboard.press(Key::shift()); !pressed) return pressed;
+    if (auto clicked = keyboard.click(Key::insert()); !clicked) return clicked;
+    return keyboard.release(Key::shift());
+  }
+  const bool with_shift = method == PasteMethod::ControlShiftV;
   if (auto pressed = keyboard.press(Key::control()); !pressed) return pressed;
+  if (with_shift)
+    if (auto pressed = keyboard.press(Key::shift()); !pressed) return pressed;
   if (auto clicked = keyboard.click(Key::producing(U'v')); !clicked) return clicked;
+  if (with_shift)
+    if (auto released = keyboard.release(Key::shift()); !released) return released;
   return keyboard.release(Key::control());
 }
 
-// Restores the previous text only after the paste target has fetched the new one: restoring
-// earlier would paste the old text into the user's document.
-void restore_after_fetch(const std::optional<std::string>& previous, const InjectionPorts& ports) {
+// The clipboard as it is before the paste. An empty clipboard has nothing to come back.
+std::optional<SavedClipboard> save_clipboard(const InjectionPorts& ports) {
+  auto content = ports.clipboard.read_content(kLargestSavedClipboard);
+  if (content) return std::move(*content);
+  const ClipboardReadFailure& failure = content.error();
+  if (failure.kind == ClipboardReadFailure::Kind::Empty) return std::nullopt;
+  // Content too large to keep whole keeps at least its text; an owner that did not answer would
+  // not hand over its text either.
+  auto text = failure.kind == ClipboardReadFailure::Kind::TooLarge ? ports.clipboard.read_text()
+                                                                   : std::unexpected(std::string());
+  log_line(ports, "Clipboard: " + failure.reason +
+                      (text ? "; only its text comes back after the paste."
+                            : "; it does not come back after the paste."));
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+std::expected<void, std::string> restore(const SavedClipboard& saved, const InjectionPorts& ports) {
+  if (const auto* content = std::get_if<ClipboardContent>(&saved))
+    return ports.clipboard.write_content(*content);
+  return ports.clipboard.write_text(std::get<std::string>(saved), ClipboardRetention::Regular);
+}
+
+// Restores the previous content only after the paste target has fetched the new text: restoring
+// earlier would paste the old content into the user's document.
+void restore_after_fetch(const std::optional<SavedClipboard>& saved, const InjectionPorts& ports) {
   ports.sleep(kEarliestRestore);
-  if (!previous) return;
+  if (!saved) return;
   ports.clipboard.wait_for_fetch(kLatestRestore - kEarliestRestore);
-  (void)ports.clipboard.write_text(*previous, ClipboardRetention::Regular);
+  if (auto restored = restore(*saved, ports); !restored)
+    log_line(ports, "Clipboard: the previous content could not be put back: " + restored.error());
+}
+
+// Puts the text where the paste keys read it. Returns what to put back afterwards.
+std::expected<std::optional<SavedClipboard>, std::string> stage_text(std::string_view text,
+                                                                     PasteMethod method,
+                                                                     const InjectionPorts& ports) {
+  if (method == PasteMethod::ShiftInsert) {
+    if (auto written = ports.clipboard.write_primary_text(text, ClipboardRetention::Transient);
+        !written)
+      return std::unexpected("Failed to set the primary selection: " + written.error());
+    return std::nullopt;
+  }
+  std::optional<SavedClipboard> saved = save_clipboard(ports);
+  if (auto written = ports.clipboard.write_text(text, ClipboardRetention::Transient); !written)
+    return std::unexpected("Failed to set clipboard: " + written.error());
+  return saved;
 }
 
 // The paste path. `keyboard` keeps the synthesizer it made, so a failure can release its keys.
-std::expected<void, std::string> paste(std::string_view text, const InjectionPorts& ports,
+std::expected<void, std::string> paste(std::string_view text, PasteMethod method,
+                                       const InjectionPorts& ports,
                                        std::unique_ptr<KeyboardSynthesizer>& keyboard) {
-  std::optional<std::string> previous;
-  if (auto read = ports.clipboard.read_text()) previous = std::move(*read);
-
-  if (auto written = ports.clipboard.write_text(text, ClipboardRetention::Transient); !written)
-    return std::unexpected("Failed to set clipboard: " + written.error());
-  // The clipboard change must reach the focused program before the paste shortcut does.
+  auto saved = stage_text(text, method, ports);
+  if (!saved) return std::unexpected(saved.error());
+  // The change must reach the focused program before the paste keys do.
   if (const auto settle = ports.clipboard.time_to_reach_focused_program(); settle.count() > 0)
     ports.sleep(settle);
 
   auto made = ports.make_keyboard();
-  if (!made) return keyboard_failure(made.error());
-  keyboard = std::move(*made);
-  if (auto sent = send_paste_shortcut(*keyboard); !sent) return keyboard_failure(sent.error());
+  std::expected<void, std::string> sent =
+      made ? std::expected<void, std::string>{} : std::unexpected(std::move(made.error()));
+  if (made) {
+    keyboard = std::move(*made);
+    sent = send_paste_keys(*keyboard, method);
+  }
+  if (!sent) {
+    // Nothing was pasted: the user's content goes back at once, and the text is typed instead.
+    if (*saved)
+      if (auto restored = restore(**saved, ports); !restored)
+        log_line(ports,
+                 "Clipboard: the previous content could not be put back: " + restored.error());
+    return keyboard_failure(sent.error());
+  }
 
-  restore_after_fetch(previous, ports);
+  restore_after_fetch(*saved, ports);
   keyboard->discard();
   return {};
 }
@@ -61,19 +132,26 @@ std::expected<void, std::string> type(std::string_view text, const InjectionPort
   return {};
 }
 
+PasteMethod resolve(PasteMethod method, const InjectionPorts& ports) {
+  if (method != PasteMethod::Automatic) return method;
+  return paste_method_for_program(ports.focused_program ? ports.focused_program()
+                                                        : std::vector<std::string>{});
+}
+
 }  // namespace
 
-std::expected<void, std::string> inject_text(std::string_view text, const InjectionPorts& ports) {
+std::expected<void, std::string> inject_text(std::string_view text, PasteMethod method,
+                                             const InjectionPorts& ports) {
+  method = resolve(method, ports);
+  if (method == PasteMethod::Type) return type(text, ports);
+
   std::unique_ptr<KeyboardSynthesizer> paste_keyboard;
-  auto pasted = paste(text, ports, paste_keyboard);
+  auto pasted = paste(text, method, ports, paste_keyboard);
   if (pasted) return {};
 
   if (paste_keyboard) paste_keyboard->discard();
   paste_keyboard.reset();
-  // One write, so that lines of concurrent writers do not interleave.
-  ports.diagnostics << ("Clipboard injection failed: " + pasted.error() +
-                        ". Falling back to typing.\n")
-                    << std::flush;
+  log_line(ports, "Clipboard injection failed: " + pasted.error() + ". Falling back to typing.");
   return type(text, ports);
 }
 

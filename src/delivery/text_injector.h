@@ -7,7 +7,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "delivery/paste_method.h"
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
 
@@ -15,10 +17,13 @@ namespace sonorix::delivery {
 
 using namespace std::chrono_literals;
 
-// The previous clipboard text comes back no earlier than this after the shortcut, and only once
-// the paste target fetched the new text, or at the latest after kLatestRestore.
+// The previous clipboard content comes back no earlier than this after the shortcut, and only
+// once the paste target fetched the new text, or at the latest after kLatestRestore.
 inline constexpr std::chrono::milliseconds kEarliestRestore = 100ms;
 inline constexpr std::chrono::milliseconds kLatestRestore = 1000ms;
+
+// Clipboard content larger than this in all formats is not kept whole: only its text comes back.
+inline constexpr std::size_t kLargestSavedClipboard = 64u << 20;
 
 using KeyboardFactory =
     std::function<std::expected<std::unique_ptr<platform::KeyboardSynthesizer>, std::string>()>;
@@ -27,13 +32,17 @@ using KeyboardFactory =
 struct InjectionPorts {
   platform::Clipboard& clipboard;
   KeyboardFactory make_keyboard;
+  // The names the desktop knows the focused program by; empty when it cannot tell.
+  std::function<std::vector<std::string>()> focused_program;
   std::function<void(std::chrono::milliseconds)> sleep;
-  std::ostream& diagnostics;  // receives the one line about a failed paste
+  std::ostream& diagnostics;  // receives the lines about the clipboard and a failed paste
 };
 
-// Puts the text into the program that has the keyboard focus: pastes it through the clipboard
-// and puts the previous clipboard text back; types it when pasting fails. Fails with
-// "Failed to type text: " and the synthesizer's reason only when typing fails too.
-std::expected<void, std::string> inject_text(std::string_view text, const InjectionPorts& ports);
+// Puts the text into the program that has the keyboard focus by `method`: pastes it through the
+// clipboard with the program's paste keys and puts the whole previous clipboard back (or, for
+// xterm's Shift+Insert, through the primary selection), or types it. Types it when pasting fails.
+// Fails with "Failed to type text: " and the synthesizer's reason only when typing fails too.
+std::expected<void, std::string> inject_text(std::string_view text, PasteMethod method,
+                                             const InjectionPorts& ports);
 
 }  // namespace sonorix::delivery

@@ -1,13 +1,51 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonorix::platform {
+
+// One form of the clipboard's content, as the program that put it there offers it.
+struct ClipboardFormat {
+  std::string name;  // a MIME type or an X11 target: "image/png", "UTF8_STRING", …
+  std::string bytes;
+  // How an X11 owner labelled its answer: the type (usually the target itself) and the item size
+  // in bits. Wayland has neither: the type is the name and items are bytes.
+  std::string type;
+  int item_bits = 8;
+
+  friend bool operator==(const ClipboardFormat&, const ClipboardFormat&) = default;
+};
+
+// Everything the clipboard offered at one moment, so that it can be put back whole.
+struct ClipboardContent {
+  std::vector<ClipboardFormat> formats;
+
+  std::size_t byte_count() const {
+    std::size_t count = 0;
+    for (const auto& format : formats) count += format.bytes.size();
+    return count;
+  }
+
+  friend bool operator==(const ClipboardContent&, const ClipboardContent&) = default;
+};
+
+// Why the clipboard's content could not be saved whole.
+struct ClipboardReadFailure {
+  enum class Kind {
+    Empty,     // nothing owns the clipboard, or its owner offers no format
+    TooLarge,  // the formats hold more bytes in all than the caller allows
+    Failed,    // the owner did not answer in time, or the connection failed
+  };
+  Kind kind;
+  std::string reason;
+};
 
 // How long a text written to the clipboard is meant to stay there.
 enum class ClipboardRetention {
@@ -31,6 +69,20 @@ class Clipboard {
   // Replaces the whole content of the clipboard (all formats) with the text.
   virtual std::expected<void, std::string> write_text(std::string_view text,
                                                       ClipboardRetention retention) = 0;
+
+  // Every format the clipboard offers with its bytes, leaving out the selection machinery's own
+  // targets; fails when they hold more than `byte_limit` bytes in all.
+  virtual std::expected<ClipboardContent, ClipboardReadFailure> read_content(
+      std::size_t byte_limit) = 0;
+
+  // Owns the clipboard again and serves exactly these formats and bytes, as the user's own
+  // content (no history hint).
+  virtual std::expected<void, std::string> write_content(const ClipboardContent& content) = 0;
+
+  // Makes the text the primary selection (what a middle click or Shift+Insert pastes in X11
+  // terminals); fails where the desktop has none or it cannot be set.
+  virtual std::expected<void, std::string> write_primary_text(std::string_view text,
+                                                              ClipboardRetention retention) = 0;
 
   // Waits until another program has fetched the text of the latest successful write_text of this
   // object, for at most `timeout`. Returns when the first fetch happened (possibly before the

@@ -7,16 +7,20 @@
 
 namespace sonorix::platform {
 
-// A key named by what it does, never by its position: the Control modifier, or the key that
-// produces a character on the keyboard layout in use.
+// A key named by what it does, never by its position: the Control or Shift modifier, the Insert
+// key, or the key that produces a character on the keyboard layout in use.
 struct Key {
-  enum class Kind { Control, Character };
+  enum class Kind { Control, Shift, Insert, Character };
 
   Kind kind = Kind::Control;
   char32_t character = 0;
 
   static Key control() { return {Kind::Control, 0}; }
+  static Key shift() { return {Kind::Shift, 0}; }
+  static Key insert() { return {Kind::Insert, 0}; }
   static Key producing(char32_t character) { return {Kind::Character, character}; }
+
+  friend bool operator==(const Key&, const Key&) = default;
 };
 
 // Synthesizes key events for the window that has the keyboard focus. One object serves one

@@ -3,12 +3,15 @@
 
 #include "platform/clipboard.h"
 #include "platform/delivery_preparation.h"
+#include "platform/focused_program.h"
 #include "platform/keyboard.h"
 #include "platform/linux/chosen_backends.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/portal_remote_desktop_keyboard.h"
 #include "platform/linux/wl_data_control_clipboard.h"
+#include "platform/linux/wl_focused_toplevel.h"
 #include "platform/linux/wl_virtual_keyboard.h"
+#include "platform/linux/x11_focused_window.h"
 #include "platform/linux/x11_keyboard.h"
 
 namespace sonorix::platform {
@@ -21,6 +24,16 @@ class MissingClipboard final : public Clipboard {
   explicit MissingClipboard(std::string reason) : reason_(std::move(reason)) {}
   std::expected<std::string, std::string> read_text() override { return std::unexpected(reason_); }
   std::expected<void, std::string> write_text(std::string_view, ClipboardRetention) override {
+    return std::unexpected(reason_);
+  }
+  std::expected<ClipboardContent, ClipboardReadFailure> read_content(std::size_t) override {
+    return std::unexpected(ClipboardReadFailure{ClipboardReadFailure::Kind::Failed, reason_});
+  }
+  std::expected<void, std::string> write_content(const ClipboardContent&) override {
+    return std::unexpected(reason_);
+  }
+  std::expected<void, std::string> write_primary_text(std::string_view,
+                                                      ClipboardRetention) override {
     return std::unexpected(reason_);
   }
   std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
@@ -48,6 +61,13 @@ void prepare_delivery() {
   if (chosen.keyboard == KeyboardBackend::WlVirtualKeyboard) (void)wl::make_wl_virtual_keyboard();
   if (chosen.clipboard == ClipboardBackend::WlDataControl)
     (void)wl::make_wl_data_control_clipboard();
+}
+
+std::vector<std::string> focused_program_names() {
+  // A Wayland session's X11 focus says nothing about its native windows.
+  if (chosen_backends().window_system == WindowSystem::Wayland)
+    return wl::focused_toplevel_app_id();
+  return x11::focused_window_class();
 }
 
 std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer() {

@@ -2,10 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/linux/clipboard_history_hint.h"
 #include "platform/linux/gtk_main_context_call.h"
+#include "platform/linux/gtk_selection_content.h"
 
 namespace sonorix::platform::gtk {
 namespace {
@@ -33,7 +36,7 @@ void serve(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data
 
 void release(GtkClipboard*, gpointer data) { delete static_cast<OwnedText*>(data); }
 
-bool take_ownership(std::string_view text, ClipboardRetention retention,
+bool take_ownership(GdkAtom selection, std::string_view text, ClipboardRetention retention,
                     const std::shared_ptr<FetchSignal>& fetched) {
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add_text_targets(list, kTextInfo);
@@ -42,7 +45,7 @@ bool take_ownership(std::string_view text, ClipboardRetention retention,
   gint count = 0;
   GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
   auto* owned = new OwnedText{std::string(text), fetched};
-  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkClipboard* clipboard = gtk_clipboard_get(selection);
   const bool taken = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count),
                                                  serve, release, owned);
   if (!taken) delete owned;
@@ -97,13 +100,44 @@ std::expected<std::string, std::string> SelectionClipboard::read_text() {
 
 std::expected<void, std::string> SelectionClipboard::write_text(std::string_view text,
                                                                 ClipboardRetention retention) {
+  return write(GDK_SELECTION_CLIPBOARD, text, retention);
+}
+
+std::expected<void, std::string> SelectionClipboard::write_primary_text(
+    std::string_view text, ClipboardRetention retention) {
+  return write(GDK_SELECTION_PRIMARY, text, retention);
+}
+
+std::expected<void, std::string> SelectionClipboard::write(GdkAtom selection, std::string_view text,
+                                                           ClipboardRetention retention) {
   auto fetched = std::make_shared<FetchSignal>();
   bool taken = false;
-  if (!call_on_main_context([&] { taken = take_ownership(text, retention, fetched); },
+  if (!call_on_main_context([&] { taken = take_ownership(selection, text, retention, fetched); },
                             kMainThreadWait))
     return std::unexpected("the main thread did not answer");
   if (!taken) return std::unexpected("the clipboard could not be taken over");
-  last_write_ = std::move(fetched);
+  if (selection == GDK_SELECTION_CLIPBOARD) last_write_ = std::move(fetched);
+  return {};
+}
+
+std::expected<ClipboardContent, ClipboardReadFailure> SelectionClipboard::read_content(
+    std::size_t byte_limit) {
+  auto reading =
+      std::make_shared<ContentReading>(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), byte_limit);
+  if (!call_on_main_context([&] { ContentReading::start(reading); }, kMainThreadWait))
+    return std::unexpected(
+        ClipboardReadFailure{ClipboardReadFailure::Kind::Failed, "the main thread did not answer"});
+  return reading->wait(kContentReadWait);
+}
+
+std::expected<void, std::string> SelectionClipboard::write_content(
+    const ClipboardContent& content) {
+  bool taken = false;
+  if (!call_on_main_context(
+          [&] { taken = serve_content(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), content); },
+          kMainThreadWait))
+    return std::unexpected("the main thread did not answer");
+  if (!taken) return std::unexpected("the clipboard could not be taken over");
   return {};
 }
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/linux/named_keys.h"
 #include "platform/linux/portal_remote_desktop_session.h"
 #include "platform/linux/portal_request.h"
 #include "platform/linux/wl_text_keysyms.h"
@@ -22,12 +22,10 @@ using remote_desktop::RemoteDesktopSession;
 constexpr std::uint32_t kKeyboard = 1;
 
 std::expected<xkb_keysym_t, std::string> keysym_for(Key key) {
-  if (key.kind == Key::Kind::Control) return XKB_KEY_Control_L;
+  if (key.kind != Key::Kind::Character) return named_key_keysyms(key).front();
   const xkb_keysym_t keysym = wl::keysym_for_character(key.character);
   if (keysym != XKB_KEY_NoSymbol) return keysym;
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(key.character));
-  return std::unexpected(std::string("no key types ") + code);
+  return std::unexpected("no key types " + describe_key(key));
 }
 
 // Key events through the shared session. Remembers the keys it pressed, so that it can release

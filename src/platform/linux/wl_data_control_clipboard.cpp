@@ -15,6 +15,7 @@ namespace {
 // clipboard's owner to hand over its text.
 constexpr std::chrono::milliseconds kAnswerWait{2000};
 constexpr std::chrono::milliseconds kReadWait{1000};
+constexpr std::chrono::milliseconds kContentReadWait{3000};
 // Larger clipboard content is not taken as dictation context.
 constexpr std::size_t kLargestText = 64 * 1024 * 1024;
 
@@ -30,10 +31,11 @@ Answer<T> await(std::future<Answer<T>> answer) {
   return answer.get();
 }
 
-// Reads the pipe until its writer closes it, for at most kReadWait.
-Answer<std::string> read_all(const UniqueFd& pipe) {
-  const auto give_up_at = std::chrono::steady_clock::now() + kReadWait;
-  std::string text;
+// Reads the pipe until its writer closes it, until `give_up_at`, and at most `limit` bytes.
+std::expected<std::string, ClipboardReadFailure> read_all(
+    const UniqueFd& pipe, std::chrono::steady_clock::time_point give_up_at, std::size_t limit) {
+  using Kind = ClipboardReadFailure::Kind;
+  std::string bytes;
   char buffer[16384];
   for (;;) {
     const auto left =
@@ -41,17 +43,36 @@ Answer<std::string> read_all(const UniqueFd& pipe) {
     pollfd entry{pipe.get(), POLLIN, 0};
     const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::unexpected("the clipboard owner did not hand over its text");
+    if (ready <= 0)
+      return std::unexpected(
+          ClipboardReadFailure{Kind::Failed, "the clipboard owner did not hand over its content"});
     const ssize_t got = ::read(pipe.get(), buffer, sizeof buffer);
-    if (got == 0) return text;
+    if (got == 0) return bytes;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(std::string("cannot read the clipboard: ") + std::strerror(errno));
+      return std::unexpected(ClipboardReadFailure{
+          Kind::Failed, std::string("cannot read the clipboard: ") + std::strerror(errno)});
     }
-    if (text.size() + static_cast<std::size_t>(got) > kLargestText)
-      return std::unexpected("the clipboard text is too large");
-    text.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() + static_cast<std::size_t>(got) > limit)
+      return std::unexpected(ClipboardReadFailure{
+          Kind::TooLarge, "the clipboard holds more than " + std::to_string(limit >> 20) + " MiB"});
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+// Every type's bytes from the owner's pipes, within one deadline and one byte budget.
+std::expected<ClipboardContent, ClipboardReadFailure> read_pipes(
+    std::vector<std::pair<std::string, UniqueFd>> pipes, std::size_t byte_limit) {
+  const auto give_up_at = std::chrono::steady_clock::now() + kContentReadWait;
+  ClipboardContent content;
+  std::size_t left = byte_limit;
+  for (auto& [type, pipe] : pipes) {
+    auto bytes = read_all(pipe, give_up_at, left);
+    if (!bytes) return std::unexpected(bytes.error());
+    left -= bytes->size();
+    content.formats.push_back({.name = type, .bytes = std::move(*bytes), .type = type});
+  }
+  return content;
 }
 
 // A clipboard object: its own latest write, on the process's shared connection.
@@ -70,32 +91,57 @@ class DataControlClipboard final : public Clipboard {
     if (!selection) return std::unexpected(selection.error());
     // Reading happens here, not on the dispatch thread, which may have to write the text.
     if (auto* served = std::get_if<std::string>(&*selection)) return std::move(*served);
-    return read_all(std::get<UniqueFd>(*selection));
+    auto text = read_all(std::get<UniqueFd>(*selection),
+                         std::chrono::steady_clock::now() + kReadWait, kLargestText);
+    if (!text) return std::unexpected(std::move(text.error().reason));
+    return std::move(*text);
+  }
+
+  std::expected<ClipboardContent, ClipboardReadFailure> read_content(
+      std::size_t byte_limit) override {
+    using Kind = ClipboardReadFailure::Kind;
+    auto connection = DataControlConnection::shared();
+    if (!connection) return std::unexpected(ClipboardReadFailure{Kind::Failed, connection.error()});
+    std::promise<std::expected<SelectionContent, ClipboardReadFailure>> asked;
+    auto answer = asked.get_future();
+    (*connection)->post([asked = std::move(asked)](DataControlDevice* device) mutable {
+      asked.set_value(device != nullptr
+                          ? device->selection_content()
+                          : std::unexpected(ClipboardReadFailure{Kind::Failed, kConnectionGone}));
+    });
+    if (answer.wait_for(kAnswerWait) != std::future_status::ready)
+      return std::unexpected(ClipboardReadFailure{Kind::Failed, "the compositor did not answer"});
+    auto selection = answer.get();
+    if (!selection) return std::unexpected(selection.error());
+    if (auto* served = std::get_if<ClipboardContent>(&*selection)) {
+      if (served->byte_count() > byte_limit)
+        return std::unexpected(ClipboardReadFailure{Kind::TooLarge, "the clipboard is too large"});
+      return std::move(*served);
+    }
+    // Reading happens here, not on the dispatch thread, which may have to write the content.
+    return read_pipes(std::move(std::get<1>(*selection)), byte_limit);
+  }
+
+  std::expected<void, std::string> write_content(const ClipboardContent& content) override {
+    return set(std::make_shared<const ServedContent>(ServedContent{
+                   content, ClipboardRetention::Regular, std::make_shared<FetchSignal>()}),
+               SelectionSlot::Clipboard);
+  }
+
+  std::expected<void, std::string> write_primary_text(std::string_view text,
+                                                      ClipboardRetention retention) override {
+    return set(std::make_shared<const ServedContent>(
+                   ServedContent::text(text, retention, std::make_shared<FetchSignal>())),
+               SelectionSlot::Primary);
   }
 
   std::expected<void, std::string> write_text(std::string_view text,
                                               ClipboardRetention retention) override {
-    auto connection = DataControlConnection::shared();
-    if (!connection) return std::unexpected(connection.error());
     auto fetched = std::make_shared<FetchSignal>();
-    auto served = std::make_shared<const ServedText>(std::string(text), retention, fetched);
-    std::promise<Answer<std::monostate>> asked;
-    auto answer = asked.get_future();
-    (*connection)
-        ->post([served = std::move(served),
-                asked = std::move(asked)](DataControlDevice* device) mutable {
-          if (device == nullptr) return asked.set_value(std::unexpected(kConnectionGone));
-          device->set_selection(
-              std::move(served),
-              [asked = std::move(asked)](std::expected<void, std::string> set) mutable {
-                if (set)
-                  asked.set_value(std::monostate{});
-                else
-                  asked.set_value(std::unexpected(std::move(set.error())));
-              });
-        });
-    auto set = await(std::move(answer));
-    if (!set) return std::unexpected(set.error());
+    auto set_text =
+        set(std::make_shared<const ServedContent>(ServedContent::text(text, retention, fetched)),
+            SelectionSlot::Clipboard);
+    if (!set_text) return set_text;
     last_write_ = std::move(fetched);
     return {};
   }
@@ -113,6 +159,32 @@ class DataControlClipboard final : public Clipboard {
   }
 
  private:
+  // Makes a new source serving `served` the selection in `slot`, once the compositor confirmed it.
+  static std::expected<void, std::string> set(std::shared_ptr<const ServedContent> served,
+                                              SelectionSlot slot) {
+    auto connection = DataControlConnection::shared();
+    if (!connection) return std::unexpected(connection.error());
+    std::promise<Answer<std::monostate>> asked;
+    auto answer = asked.get_future();
+    (*connection)
+        ->post([served = std::move(served), slot,
+                asked = std::move(asked)](DataControlDevice* device) mutable {
+          if (device == nullptr) return asked.set_value(std::unexpected(kConnectionGone));
+          device->set_selection(
+              std::move(served),
+              [asked = std::move(asked)](std::expected<void, std::string> set) mutable {
+                if (set)
+                  asked.set_value(std::monostate{});
+                else
+                  asked.set_value(std::unexpected(std::move(set.error())));
+              },
+              slot);
+        });
+    auto set = await(std::move(answer));
+    if (!set) return std::unexpected(set.error());
+    return {};
+  }
+
   std::shared_ptr<FetchSignal> last_write_;
 };
 

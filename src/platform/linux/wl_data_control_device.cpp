@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/linux/selection_machinery.h"
+
 namespace sonorix::platform::wl {
 
 // A selection change the compositor has not confirmed yet: a display sync sent right after it
@@ -15,6 +17,7 @@ namespace sonorix::platform::wl {
 struct DataControlDevice::PendingSet {
   DataControlDevice* device;
   DataControlSource* source;  // null once withdrawn
+  SelectionSlot slot;
   SelectionSet done;
   WlOwned<wl_callback> handled;
 };
@@ -62,44 +65,80 @@ DataControlDevice::~DataControlDevice() {
   introduced_.clear();
 }
 
-void DataControlDevice::set_selection(std::shared_ptr<const ServedText> served, SelectionSet done) {
+void DataControlDevice::set_selection(std::shared_ptr<const ServedContent> served,
+                                      SelectionSet done, SelectionSlot slot) {
+  if (slot == SelectionSlot::Primary && manager_version_ < 2)
+    return done(std::unexpected("the compositor cannot set the primary selection"));
   sources_.push_back(
       std::make_unique<DataControlSource>(manager_.get(), std::move(served), transfers_,
                                           [this](DataControlSource& source) { withdraw(source); }));
   DataControlSource* source = sources_.back().get();
-  zwlr_data_control_device_v1_set_selection(device_.get(), source->proxy());
-  auto pending = std::make_unique<PendingSet>(
-      PendingSet{this, source, std::move(done), WlOwned<wl_callback>(wl_display_sync(display_))});
+  if (slot == SelectionSlot::Primary)
+    zwlr_data_control_device_v1_set_primary_selection(device_.get(), source->proxy());
+  else
+    zwlr_data_control_device_v1_set_selection(device_.get(), source->proxy());
+  auto pending = std::make_unique<PendingSet>(PendingSet{
+      this, source, slot, std::move(done), WlOwned<wl_callback>(wl_display_sync(display_))});
   wl_callback_add_listener(pending->handled.get(), &kSetHandledListener, pending.get());
   pending_sets_.push_back(std::move(pending));
 }
 
 std::expected<SelectionText, std::string> DataControlDevice::selection_text() {
-  if (owner_ != nullptr) return owner_->served().text;
+  if (owner_ != nullptr) {
+    for (const char* type : kTextTypes)
+      if (const std::string* text = owner_->served().bytes_of(type)) return *text;
+    return std::unexpected("the clipboard holds no text");
+  }
   if (!selection_) return std::unexpected("the clipboard is empty");
   const auto type = selection_->text_type();
   if (!type) return std::unexpected("the clipboard holds no text");
+  auto pipe = receive(*type);
+  if (!pipe) return std::unexpected(pipe.error());
+  return std::move(*pipe);
+}
+
+std::expected<SelectionContent, ClipboardReadFailure> DataControlDevice::selection_content() {
+  using Kind = ClipboardReadFailure::Kind;
+  if (owner_ != nullptr) return owner_->served().content;
+  if (!selection_)
+    return std::unexpected(ClipboardReadFailure{Kind::Empty, "the clipboard is empty"});
+  std::vector<std::pair<std::string, UniqueFd>> pipes;
+  for (const std::string& type : selection_->types()) {
+    if (is_selection_machinery_target(type)) continue;
+    auto pipe = receive(type);
+    if (!pipe) return std::unexpected(ClipboardReadFailure{Kind::Failed, pipe.error()});
+    pipes.emplace_back(type, std::move(*pipe));
+  }
+  if (pipes.empty())
+    return std::unexpected(ClipboardReadFailure{Kind::Empty, "the clipboard offers no content"});
+  return pipes;
+}
+
+std::expected<UniqueFd, std::string> DataControlDevice::receive(const std::string& type) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
-    return std::unexpected(std::string("no pipe for the clipboard text: ") + std::strerror(errno));
+    return std::unexpected(std::string("no pipe for the clipboard content: ") +
+                           std::strerror(errno));
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
   // The request carries a duplicate of the write end; ours closes here so that the reader sees
-  // the end of the text once the owner closes its copy.
-  zwlr_data_control_offer_v1_receive(selection_->proxy(), type->c_str(), write_end.get());
+  // the end of the content once the owner closes its copy.
+  zwlr_data_control_offer_v1_receive(selection_->proxy(), type.c_str(), write_end.get());
   return read_end;
 }
 
 void DataControlDevice::on_global(void* self, wl_registry* registry, uint32_t name,
-                                  const char* interface, uint32_t) {
+                                  const char* interface, uint32_t version) {
   auto& device = *static_cast<DataControlDevice*>(self);
   const std::string_view offered(interface);
   if (offered == wl_seat_interface.name && !device.seat_) {
     device.seat_.reset(
         static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
   } else if (offered == zwlr_data_control_manager_v1_interface.name && !device.manager_) {
-    device.manager_.reset(static_cast<zwlr_data_control_manager_v1*>(
-        wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1)));
+    // Version 2 adds the primary selection.
+    device.manager_version_ = std::min<uint32_t>(version, 2);
+    device.manager_.reset(static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
+        registry, name, &zwlr_data_control_manager_v1_interface, device.manager_version_)));
   }
 }
 
@@ -134,7 +173,8 @@ void DataControlDevice::on_set_handled(void* data, wl_callback*, uint32_t) {
   DataControlDevice& device = *pending->device;
   // The compositor answers in order: had it made the source the selection, the selection event
   // for it came before this answer, and a withdrawal would have come too.
-  if (pending->source != nullptr) device.owner_ = pending->source;
+  if (pending->source != nullptr && pending->slot == SelectionSlot::Clipboard)
+    device.owner_ = pending->source;
   auto done = std::move(pending->done);
   const bool taken = pending->source != nullptr;
   std::erase_if(device.pending_sets_, [&](const auto& entry) { return entry.get() == pending; });

@@ -21,6 +21,15 @@ namespace sonorix::platform::wl {
 // The current selection's text: the text itself when this process serves the selection, or the
 // read end of a pipe its owner writes the text into.
 using SelectionText = std::variant<std::string, UniqueFd>;
+
+// The current selection's every format: the content itself when this process serves the
+// selection, or one pipe per type that its owner writes that type's bytes into.
+using SelectionContent =
+    std::variant<ClipboardContent, std::vector<std::pair<std::string, UniqueFd>>>;
+
+// Which selection a source is made: the clipboard, or the primary selection (what a middle click
+// pastes), which needs version 2 of the protocol.
+enum class SelectionSlot { Clipboard, Primary };
 // Learns whether the compositor made a new source the selection.
 using SelectionSet = std::move_only_function<void(std::expected<void, std::string>)>;
 
@@ -41,10 +50,15 @@ class DataControlDevice {
 
   // Makes a new source serving `served` the selection. `done` runs once the compositor has
   // handled it: with an error when the source was withdrawn at once.
-  void set_selection(std::shared_ptr<const ServedText> served, SelectionSet done);
+  void set_selection(std::shared_ptr<const ServedContent> served, SelectionSet done,
+                     SelectionSlot slot = SelectionSlot::Clipboard);
   // The current selection's text; an error text when it holds none. A pipe must then be read
   // while the display's events keep being dispatched, since this process may be the writer.
   std::expected<SelectionText, std::string> selection_text();
+
+  // The current selection's every format, leaving out the selection machinery's own. As with the
+  // text, the pipes must be read while the display's events keep being dispatched.
+  std::expected<SelectionContent, ClipboardReadFailure> selection_content();
 
   OutgoingTransfers& transfers() { return transfers_; }
   // False once the compositor has withdrawn the device (e.g. its seat went away).
@@ -72,11 +86,14 @@ class DataControlDevice {
 
   std::unique_ptr<DataControlOffer> take_introduced(zwlr_data_control_offer_v1* offer);
   void withdraw(DataControlSource& source);
+  // A pipe that the current selection's owner writes `type` into.
+  std::expected<UniqueFd, std::string> receive(const std::string& type);
 
   wl_display* display_;
   WlOwned<wl_registry> registry_;
   WlOwned<wl_seat> seat_;
   WlOwned<zwlr_data_control_manager_v1> manager_;
+  uint32_t manager_version_ = 0;
   WlOwned<zwlr_data_control_device_v1> device_;
   bool finished_ = false;
 

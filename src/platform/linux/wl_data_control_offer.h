@@ -21,6 +21,8 @@ class DataControlOffer {
   zwlr_data_control_offer_v1* proxy() const { return proxy_.get(); }
   // The listed type that carries text best, UTF-8 types first; nothing when none carries text.
   std::optional<std::string> text_type() const;
+  // Every type listed, in the owner's order.
+  const std::vector<std::string>& types() const { return types_; }
 
  private:
   static void on_offer(void* self, zwlr_data_control_offer_v1*, const char* mime_type);

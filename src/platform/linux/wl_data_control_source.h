@@ -16,31 +16,38 @@
 
 namespace sonorix::platform::wl {
 
-// One write to the clipboard: what its source serves, and who learns of fetches.
-struct ServedText {
-  std::string text;
+// One write to the clipboard: every format its source serves, and who learns of fetches.
+struct ServedContent {
+  ClipboardContent content;
   ClipboardRetention retention;
   std::shared_ptr<FetchSignal> fetched;
+
+  // The text under each of kTextTypes.
+  static ServedContent text(std::string_view text, ClipboardRetention retention,
+                            std::shared_ptr<FetchSignal> fetched);
+  // The served bytes of a type, if the source offers it.
+  const std::string* bytes_of(std::string_view type) const;
 };
 
 // The text types a source offers, the most precise first.
 inline constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain",
                                              "UTF8_STRING", "TEXT", "STRING"};
 
-// A selection source that serves one text until another owner takes the selection. Lives on the
-// dispatch thread.
+// A selection source that serves its formats until another owner takes the selection. Lives on
+// the dispatch thread.
 class DataControlSource {
  public:
   using Cancelled = std::function<void(DataControlSource&)>;
 
-  // Offers the text's types on a new source; `cancelled` runs when the compositor withdraws it.
-  DataControlSource(zwlr_data_control_manager_v1* manager, std::shared_ptr<const ServedText> served,
-                    OutgoingTransfers& transfers, Cancelled cancelled);
+  // Offers the content's types on a new source; `cancelled` runs when the compositor withdraws it.
+  DataControlSource(zwlr_data_control_manager_v1* manager,
+                    std::shared_ptr<const ServedContent> served, OutgoingTransfers& transfers,
+                    Cancelled cancelled);
   DataControlSource(const DataControlSource&) = delete;
   DataControlSource& operator=(const DataControlSource&) = delete;
 
   zwlr_data_control_source_v1* proxy() const { return proxy_.get(); }
-  const ServedText& served() const { return *served_; }
+  const ServedContent& served() const { return *served_; }
 
  private:
   static void on_send(void* self, zwlr_data_control_source_v1*, const char* mime_type, int32_t fd);
@@ -48,7 +55,7 @@ class DataControlSource {
   static const zwlr_data_control_source_v1_listener kListener;
 
   WlOwned<zwlr_data_control_source_v1> proxy_;
-  std::shared_ptr<const ServedText> served_;
+  std::shared_ptr<const ServedContent> served_;
   OutgoingTransfers& transfers_;
   Cancelled cancelled_;
 };

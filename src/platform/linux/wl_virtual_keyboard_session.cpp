@@ -4,9 +4,9 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
+#include "platform/linux/named_keys.h"
 #include "platform/linux/wl_text_keysyms.h"
 
 namespace sonorix::platform::wl {
@@ -23,13 +23,6 @@ std::uint32_t milliseconds_now() {
   using namespace std::chrono;
   return static_cast<std::uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-std::string describe(Key key) {
-  if (key.kind == Key::Kind::Control) return "Control";
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(key.character));
-  return name;
 }
 
 }  // namespace
@@ -72,14 +65,14 @@ bool VirtualKeyboardSession::alive() {
 
 std::expected<xkb_keycode_t, std::string> VirtualKeyboardSession::keycode_for(Key key) const {
   xkb_keycode_t keycode = 0;
-  if (key.kind == Key::Kind::Control) {
-    keycode = keycode_of(paste_keymap_.get(), XKB_KEY_Control_L);
-    if (keycode == 0) keycode = keycode_of(paste_keymap_.get(), XKB_KEY_Control_R);
-  } else {
+  if (key.kind == Key::Kind::Character) {
     keycode = keycode_of(paste_keymap_.get(), keysym_for_character(key.character));
+  } else {
+    for (const std::uint32_t keysym : named_key_keysyms(key))
+      if (keycode == 0) keycode = keycode_of(paste_keymap_.get(), keysym);
   }
   if (keycode == 0)
-    return std::unexpected("no key produces " + describe(key) + " on the keyboard map");
+    return std::unexpected("no key produces " + describe_key(key) + " on the keyboard map");
   return keycode;
 }
 

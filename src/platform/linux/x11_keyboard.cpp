@@ -4,34 +4,24 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
+#include "platform/linux/named_keys.h"
 #include "platform/linux/x11_keyboard_keysyms.h"
 #include "platform/linux/x11_spare_keycodes.h"
 
 namespace sonorix::platform::x11 {
-namespace {
-
-std::string describe(Key key) {
-  if (key.kind == Key::Kind::Control) return "Control";
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(key.character));
-  return name;
-}
-
-}  // namespace
 
 std::expected<KeyCode, std::string> X11KeyboardSynthesizer::keycode_for(Key key) const {
   KeyCode code = 0;
-  if (key.kind == Key::Kind::Control) {
-    code = XKeysymToKeycode(display_.get(), XK_Control_L);
-    if (code == 0) code = XKeysymToKeycode(display_.get(), XK_Control_R);
-  } else {
+  if (key.kind == Key::Kind::Character) {
     code = XKeysymToKeycode(display_.get(), keysym_for_character(key.character));
+  } else {
+    for (const std::uint32_t keysym : named_key_keysyms(key))
+      if (code == 0) code = XKeysymToKeycode(display_.get(), keysym);
   }
   if (code == 0)
-    return std::unexpected("no key produces " + describe(key) + " on the keyboard map");
+    return std::unexpected("no key produces " + describe_key(key) + " on the keyboard map");
   return code;
 }
 

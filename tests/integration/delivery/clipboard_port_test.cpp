@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "desktop_harness.h"
 #include "platform/clipboard.h"
 
@@ -43,6 +45,48 @@ TEST_F(ClipboardPortTest, ReadsTextFromAnotherProgramAndNothingFromAnImage) {
   ClipboardHolder image("\x89PNG", "image/png");
   auto read = while_serving_main_loop([&] { return clipboard->read_text(); });
   EXPECT_FALSE(read.has_value());
+}
+
+TEST_F(ClipboardPortTest, SavesEveryFormatAndServesItBackByteForByte) {
+  auto clipboard = make_clipboard();
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  std::optional<ClipboardHolder> image(std::in_place, png, "image/png");
+
+  auto saved = while_serving_main_loop([&] { return clipboard->read_content(64u << 20); });
+  ASSERT_TRUE(saved.has_value()) << saved.error().reason;
+  ASSERT_EQ(saved->formats.size(), 1u) << "the selection machinery's own targets are left out";
+  EXPECT_EQ(saved->formats[0].name, "image/png");
+  EXPECT_EQ(saved->formats[0].bytes, png);
+
+  auto too_large = while_serving_main_loop([&] { return clipboard->read_content(4); });
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error().kind, ClipboardReadFailure::Kind::TooLarge);
+
+  image.reset();  // nobody owns the clipboard now
+  auto empty = while_serving_main_loop([&] { return clipboard->read_content(64u << 20); });
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().kind, ClipboardReadFailure::Kind::Empty);
+
+  auto [written, served] = while_serving_main_loop([&] {
+    auto written = clipboard->write_content(*saved);
+    return std::pair(written.has_value(), clipboard_as("image/png"));
+  });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(served, png);
+}
+
+TEST_F(ClipboardPortTest, PrimarySelectionTakesTheTextAndLeavesTheClipboard) {
+  auto clipboard = make_clipboard();
+  ClipboardHolder holder("on the clipboard");
+  auto [written, primary, regular] = while_serving_main_loop([&] {
+    auto written = clipboard->write_primary_text("for xterm", ClipboardRetention::Transient);
+    return std::tuple(written.has_value(),
+                      delivery::testing::run_program({"xclip", "-o", "-selection", "primary"}).out,
+                      clipboard_as());
+  });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(primary, "for xterm");
+  EXPECT_EQ(regular, "on the clipboard");
 }
 
 TEST_F(ClipboardPortTest, ReportsWhenAnotherProgramFetchedTheText) {

@@ -69,16 +69,18 @@ TEST_F(InjectTextTest, PastesLinesAndTabsIntoATextView) {
   EXPECT_EQ(clipboard_text(), "before");
 }
 
-TEST_F(InjectTextTest, AnImageOnTheClipboardIsNotRestored) {
-  ClipboardHolder image(std::string("\x89PNG\r\n\x1a\n-not-really-an-image", 28), "image/png");
+TEST_F(InjectTextTest, AnImageOnTheClipboardComesBackWhole) {
+  const std::string png("\x89PNG\r\n\x1a\n\0-not-really-an-image", 29);
+  ClipboardHolder image(png, "image/png");
   ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
 
   EXPECT_EQ(inject("over the image"), Json(nullptr));
 
   EXPECT_EQ(entry.submit(), "over the image");
-  EXPECT_EQ(clipboard_text(), "over the image");
+  EXPECT_EQ(while_serving_main_loop([] { return clipboard_as("image/png"); }), png);
   const std::string targets = while_serving_main_loop([] { return clipboard_as("TARGETS"); });
-  EXPECT_EQ(targets.find("image/png"), std::string::npos);
+  EXPECT_NE(targets.find("image/png"), std::string::npos);
+  EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "no text added to the image";
 }
 
 TEST_F(InjectTextTest, PastesOnLayoutsWhereVSitsElsewhere) {
@@ -119,6 +121,7 @@ TEST_F(InjectTextTest, UnwritableClipboardFallsBackToTyping) {
 
   EXPECT_EQ(result, Json(nullptr));
   EXPECT_EQ(diagnostics,
+            "Clipboard: the main thread did not answer; it does not come back after the paste.\n"
             "Clipboard injection failed: Failed to set clipboard: the main thread did not answer. "
             "Falling back to typing.\n");
   EXPECT_EQ(view.submit(), text);

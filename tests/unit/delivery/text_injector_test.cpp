@@ -12,6 +12,9 @@
 namespace sonorix::delivery {
 namespace {
 
+using platform::ClipboardContent;
+using platform::ClipboardFormat;
+using platform::ClipboardReadFailure;
 using platform::ClipboardRetention;
 using platform::Key;
 using ::testing::ElementsAreArray;
@@ -19,25 +22,72 @@ using ::testing::ElementsAreArray;
 using Journal = std::vector<std::string>;
 
 std::string name_of(Key key) {
-  return key.kind == Key::Kind::Control ? "Control"
-                                        : std::string(1, static_cast<char>(key.character));
+  switch (key.kind) {
+    case Key::Kind::Control:
+      return "Control";
+    case Key::Kind::Shift:
+      return "Shift";
+    case Key::Kind::Insert:
+      return "Insert";
+    case Key::Kind::Character:
+      break;
+  }
+  return std::string(1, static_cast<char>(key.character));
 }
 
+ClipboardContent text_content(std::string_view text) {
+  return {{{.name = "UTF8_STRING", .bytes = std::string(text), .type = "UTF8_STRING"}}};
+}
+
+// A picture the user copied, with its text alternative.
+const ClipboardContent kImage{{
+    {.name = "image/png", .bytes = std::string("\x89PNG\r\n\x1a\n\0\0", 10), .type = "image/png"},
+    {.name = "text/plain", .bytes = "a picture", .type = "text/plain"},
+}};
+
+// The clipboard as a journal of calls; `content` is what it holds (nothing: empty).
 class FakeClipboard final : public platform::Clipboard {
  public:
   explicit FakeClipboard(Journal& journal) : journal_(journal) {}
 
   std::expected<std::string, std::string> read_text() override {
-    journal_.push_back("read");
-    if (!content) return std::unexpected("no text");
-    return *content;
+    journal_.push_back("read text");
+    if (content)
+      for (const auto& format : content->formats)
+        if (format.name == "UTF8_STRING" || format.name == "text/plain") return format.bytes;
+    return std::unexpected("no text");
   }
   std::expected<void, std::string> write_text(std::string_view text,
                                               ClipboardRetention retention) override {
     const bool transient = retention == ClipboardRetention::Transient;
     journal_.push_back("write " + std::string(text) + (transient ? " (transient)" : ""));
     if (transient ? fail_write : fail_restore) return std::unexpected("held by another program");
-    content = std::string(text);
+    content = text_content(text);
+    return {};
+  }
+  std::expected<ClipboardContent, ClipboardReadFailure> read_content(
+      std::size_t byte_limit) override {
+    journal_.push_back("read all");
+    if (read_failure) return std::unexpected(*read_failure);
+    if (!content)
+      return std::unexpected(ClipboardReadFailure{ClipboardReadFailure::Kind::Empty, ""});
+    if (content->byte_count() > byte_limit)
+      return std::unexpected(
+          ClipboardReadFailure{ClipboardReadFailure::Kind::TooLarge, "too large"});
+    return *content;
+  }
+  std::expected<void, std::string> write_content(const ClipboardContent& restored) override {
+    journal_.push_back("restore " + std::to_string(restored.formats.size()) + " formats");
+    if (fail_restore) return std::unexpected("held by another program");
+    content = restored;
+    return {};
+  }
+  std::expected<void, std::string> write_primary_text(std::string_view text,
+                                                      ClipboardRetention retention) override {
+    journal_.push_back("primary " + std::string(text) +
+                       (retention == ClipboardRetention::Transient ? " (transient)" : ""));
+    if (fail_write) return std::unexpected("no primary selection");
+    primary = std::string(text);
     return {};
   }
   std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
@@ -49,7 +99,9 @@ class FakeClipboard final : public platform::Clipboard {
     return settle.value_or(Clipboard::time_to_reach_focused_program());
   }
 
-  std::optional<std::string> content;
+  std::optional<ClipboardContent> content;
+  std::optional<std::string> primary;
+  std::optional<ClipboardReadFailure> read_failure;
   std::optional<std::chrono::milliseconds> settle;
   bool fail_write = false;
   bool fail_restore = false;
@@ -98,7 +150,10 @@ class FakeKeyboard final : public platform::KeyboardSynthesizer {
 
 struct Case {
   std::string name;
-  std::optional<std::string> previous;  // clipboard text before the call; none: an image
+  std::optional<ClipboardContent> previous;  // the clipboard before the call; none: empty
+  PasteMethod method = PasteMethod::Automatic;
+  std::vector<std::string> program;  // the focused program's names
+  std::optional<ClipboardReadFailure> read_failure;
   bool fail_write = false;
   bool fail_restore = false;
   std::string refuse;  // the key event the system refuses
@@ -106,98 +161,158 @@ struct Case {
   std::string text = "hello";
   std::optional<std::chrono::milliseconds> settle;  // the clipboard's own; none: the default
   Journal journal;
-  std::optional<std::string> clipboard_after;
+  std::optional<ClipboardContent> clipboard_after;  // none: as before the call
   std::string diagnostics;
   std::string error;  // empty: success
+  std::optional<std::string> primary_after;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const std::string kFallbackHeader = "Clipboard injection failed: ";
+const ClipboardContent kAbc = text_content("abc");
+const ClipboardContent kHello = text_content("hello");
+const Journal kControlV = {"press Control", "press v", "release v", "release Control"};
+
+Journal concat(std::initializer_list<Journal> parts) {
+  Journal all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 std::vector<Case> cases() {
   return {
       {.name = "RestoresPreviousTextAfterTheTargetFetched",
-       .previous = "abc",
-       .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
-                   "release v", "release Control", "sleep 100ms", "wait for fetch 900ms",
-                   "write abc", "discard"},
-       .clipboard_after = "abc"},
+       .previous = kAbc,
+       .journal =
+           concat({{"read all", "write hello (transient)", "sleep 50ms"},
+                   kControlV,
+                   {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}})},
       // A Wayland compositor hands the new text to the focused program before later keys.
       {.name = "PastesAtOnceWhereTheTextReachesTheFocusedProgramFirst",
-       .previous = "abc",
+       .previous = kAbc,
        .settle = std::chrono::milliseconds(0),
-       .journal = {"read", "write hello (transient)", "press Control", "press v", "release v",
-                   "release Control", "sleep 100ms", "wait for fetch 900ms", "write abc",
-                   "discard"},
-       .clipboard_after = "abc"},
-      {.name = "LeavesTextWhenThePreviousContentWasNoText",
-       .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
-                   "release v", "release Control", "sleep 100ms", "discard"},
-       .clipboard_after = "hello"},
+       .journal =
+           concat({{"read all", "write hello (transient)"},
+                   kControlV,
+                   {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}})},
+      {.name = "RestoresEveryFormatOfAnImage",
+       .previous = kImage,
+       .journal =
+           concat({{"read all", "write hello (transient)", "sleep 50ms"},
+                   kControlV,
+                   {"sleep 100ms", "wait for fetch 900ms", "restore 2 formats", "discard"}})},
+      {.name = "EmptyClipboardKeepsTheText",
+       .journal = concat({{"read all", "write hello (transient)", "sleep 50ms"},
+                          kControlV,
+                          {"sleep 100ms", "discard"}}),
+       .clipboard_after = kHello},
       {.name = "EmptyTextStillPastesAndRestores",
-       .previous = "abc",
+       .previous = kAbc,
        .text = "",
-       .journal = {"read", "write  (transient)", "sleep 50ms", "press Control", "press v",
-                   "release v", "release Control", "sleep 100ms", "wait for fetch 900ms",
-                   "write abc", "discard"},
-       .clipboard_after = "abc"},
-      {.name = "FailedRestoreIsIgnored",
-       .previous = "abc",
+       .journal =
+           concat({{"read all", "write  (transient)", "sleep 50ms"},
+                   kControlV,
+                   {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}})},
+      {.name = "FailedRestoreIsLoggedAndIgnored",
+       .previous = kAbc,
        .fail_restore = true,
-       .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
-                   "release v", "release Control", "sleep 100ms", "wait for fetch 900ms",
-                   "write abc", "discard"},
-       .clipboard_after = "hello"},
+       .journal = concat({{"read all", "write hello (transient)", "sleep 50ms"},
+                          kControlV,
+                          {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}}),
+       .clipboard_after = kHello,
+       .diagnostics = "Clipboard: the previous content could not be put back: held by another "
+                      "program\n"},
+      {.name = "TooLargeContentKeepsOnlyItsText",
+       .previous = kImage,
+       .read_failure = ClipboardReadFailure{ClipboardReadFailure::Kind::TooLarge,
+                                            "the clipboard holds more than 64 MiB"},
+       .journal = concat({{"read all", "read text", "write hello (transient)", "sleep 50ms"},
+                          kControlV,
+                          {"sleep 100ms", "wait for fetch 900ms", "write a picture", "discard"}}),
+       .clipboard_after = text_content("a picture"),
+       .diagnostics = "Clipboard: the clipboard holds more than 64 MiB; only its text comes back "
+                      "after the paste.\n"},
       {.name = "HeldClipboardFallsBackToTyping",
-       .previous = "abc",
+       .previous = kAbc,
        .fail_write = true,
        .text = "line one\nline\ttwo",
-       .journal = {"read", "write line one\nline\ttwo (transient)", "type line one\nline\ttwo",
+       .journal = {"read all", "write line one\nline\ttwo (transient)", "type line one\nline\ttwo",
                    "discard"},
-       .clipboard_after = "abc",
        .diagnostics =
            kFallbackHeader +
            "Failed to set clipboard: held by another program. Falling back to typing.\n"},
-      {.name = "RefusedPasteKeyReleasesControlAndTypes",
-       .previous = "abc",
+      // Nothing was pasted, so the user's content comes back before the text is typed.
+      {.name = "RefusedPasteKeyRestoresReleasesControlAndTypes",
+       .previous = kImage,
        .refuse = "press v",
-       .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "press v",
-                   "discard Control", "type hello", "discard"},
-       .clipboard_after = "hello",
+       .journal = {"read all", "write hello (transient)", "sleep 50ms", "press Control", "press v",
+                   "restore 2 formats", "discard Control", "type hello", "discard"},
        .diagnostics = kFallbackHeader +
                       "Keyboard synthesizer: the X server refused a key event. Falling back to "
                       "typing.\n"},
       {.name = "RefusedControlSendsNoFurtherPasteKeys",
        .refuse = "press Control",
-       .journal = {"read", "write hello (transient)", "sleep 50ms", "press Control", "discard",
+       .journal = {"read all", "write hello (transient)", "sleep 50ms", "press Control", "discard",
                    "type hello", "discard"},
-       .clipboard_after = "hello",
+       .clipboard_after = kHello,
        .diagnostics = kFallbackHeader +
                       "Keyboard synthesizer: the X server refused a key event. Falling back to "
                       "typing.\n"},
       {.name = "BothPathsFailingReportsTheTypingError",
        .fail_write = true,
        .refuse = "type hello",
-       .journal = {"read", "write hello (transient)", "type hello", "discard"},
+       .journal = {"read all", "write hello (transient)", "type hello", "discard"},
        .diagnostics = kFallbackHeader +
                       "Failed to set clipboard: held by another program. Falling back to typing.\n",
        .error = "Failed to type text: the X server refused a key event"},
       {.name = "NulCharacterCannotBeTyped",
        .fail_write = true,
        .text = std::string("a\0b", 3),
-       .journal = {"read", std::string("write a\0b (transient)", 21), "discard"},
+       .journal = {"read all", std::string("write a\0b (transient)", 21), "discard"},
        .diagnostics = kFallbackHeader +
                       "Failed to set clipboard: held by another program. Falling back to typing.\n",
        .error = "Failed to type text: the text contains a NUL character"},
       {.name = "NoDisplayReportsTheSynthesizerError",
-       .previous = "abc",
+       .previous = kAbc,
        .no_keyboard = true,
-       .journal = {"read", "write hello (transient)", "sleep 50ms"},
-       .clipboard_after = "hello",
+       .journal = {"read all", "write hello (transient)", "sleep 50ms", "restore 1 formats"},
        .diagnostics = kFallbackHeader +
                       "Keyboard synthesizer: cannot open the X display. Falling back to typing.\n",
        .error = "Failed to type text: cannot open the X display"},
+      {.name = "TerminalPastesWithControlShiftV",
+       .previous = kAbc,
+       .program = {"gnome-terminal-server", "Gnome-terminal"},
+       .journal = {"read all", "write hello (transient)", "sleep 50ms", "press Control",
+                   "press Shift", "press v", "release v", "release Shift", "release Control",
+                   "sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}},
+      // xterm pastes the primary selection; the clipboard is not touched.
+      {.name = "XtermPastesThePrimarySelectionWithShiftInsert",
+       .previous = kImage,
+       .program = {"xterm", "XTerm"},
+       .journal = {"primary hello (transient)", "sleep 50ms", "press Shift", "press Insert",
+                   "release Insert", "release Shift", "sleep 100ms", "discard"},
+       .primary_after = "hello"},
+      {.name = "UnsetPrimarySelectionFallsBackToTyping",
+       .method = PasteMethod::ShiftInsert,
+       .fail_write = true,
+       .journal = {"primary hello (transient)", "type hello", "discard"},
+       .diagnostics = kFallbackHeader +
+                      "Failed to set the primary selection: no primary selection. Falling back "
+                      "to typing.\n"},
+      {.name = "ChosenMethodHoldsOverTheProgram",
+       .previous = kAbc,
+       .method = PasteMethod::ControlV,
+       .program = {"kitty"},
+       .journal =
+           concat({{"read all", "write hello (transient)", "sleep 50ms"},
+                   kControlV,
+                   {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}})},
+      {.name = "TypingLeavesTheClipboardAlone",
+       .previous = kAbc,
+       .method = PasteMethod::Type,
+       .program = {"xterm"},
+       .journal = {"type hello", "discard"}},
   };
 }
 
@@ -208,6 +323,7 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
   Journal journal;
   FakeClipboard clipboard(journal);
   clipboard.content = c.previous;
+  clipboard.read_failure = c.read_failure;
   clipboard.fail_write = c.fail_write;
   clipboard.fail_restore = c.fail_restore;
   clipboard.settle = c.settle;
@@ -219,6 +335,7 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
         if (c.no_keyboard) return std::unexpected("cannot open the X display");
         return std::make_unique<FakeKeyboard>(journal, c.refuse);
       },
+      .focused_program = [&] { return c.program; },
       .sleep =
           [&](std::chrono::milliseconds pause) {
             journal.push_back("sleep " + std::to_string(pause.count()) + "ms");
@@ -226,10 +343,11 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
       .diagnostics = diagnostics,
   };
 
-  auto result = inject_text(c.text, ports);
+  auto result = inject_text(c.text, c.method, ports);
 
   EXPECT_THAT(journal, ElementsAreArray(c.journal));
   EXPECT_EQ(clipboard.content, c.clipboard_after.has_value() ? c.clipboard_after : c.previous);
+  EXPECT_EQ(clipboard.primary, c.primary_after);
   EXPECT_EQ(diagnostics.str(), c.diagnostics);
   if (c.error.empty())
     EXPECT_TRUE(result.has_value()) << result.error();
@@ -239,6 +357,38 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InjectTextTest, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(PasteMethod, TerminalsPasteWithTheirOwnKeys) {
+  const std::pair<std::vector<std::string>, PasteMethod> cases[] = {
+      {{"gnome-terminal-server", "Gnome-terminal"}, PasteMethod::ControlShiftV},
+      {{"xfce4-terminal", "Xfce4-terminal"}, PasteMethod::ControlShiftV},
+      {{"kitty", "kitty"}, PasteMethod::ControlShiftV},
+      {{"Alacritty", "Alacritty"}, PasteMethod::ControlShiftV},
+      {{"org.wezfurlong.wezterm"}, PasteMethod::ControlShiftV},
+      {{"foot"}, PasteMethod::ControlShiftV},
+      {{"konsole", "konsole"}, PasteMethod::ControlShiftV},
+      // xterm started with another instance name is still known by its class.
+      {{"mylog", "XTerm"}, PasteMethod::ShiftInsert},
+      {{"urxvt", "URxvt"}, PasteMethod::ShiftInsert},
+      {{"chromium", "Chromium"}, PasteMethod::ControlV},
+      {{"zenity", "Zenity"}, PasteMethod::ControlV},
+      // Only whole names count.
+      {{"xterminal-notes"}, PasteMethod::ControlV},
+      {{}, PasteMethod::ControlV},
+  };
+  for (const auto& [names, method] : cases)
+    EXPECT_EQ(paste_method_for_program(names), method) << (names.empty() ? "" : names[0]);
+}
+
+TEST(PasteMethod, SettingNamesEachMethod) {
+  EXPECT_EQ(paste_method_named("automatic"), PasteMethod::Automatic);
+  EXPECT_EQ(paste_method_named("control-v"), PasteMethod::ControlV);
+  EXPECT_EQ(paste_method_named("control-shift-v"), PasteMethod::ControlShiftV);
+  EXPECT_EQ(paste_method_named("shift-insert"), PasteMethod::ShiftInsert);
+  EXPECT_EQ(paste_method_named("type"), PasteMethod::Type);
+  for (const char* unknown : {"", "Automatic", "ctrl+v"})
+    EXPECT_EQ(paste_method_named(unknown), std::nullopt) << unknown;
+}
 
 }  // namespace
 }  // namespace sonorix::delivery
