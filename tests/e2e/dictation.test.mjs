@@ -99,6 +99,54 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
   }
 });
 
+test("the vocabulary goes with the upload and to polish; a replacement fixes a misspelt term", async () => {
+  await configureLocalProvider(app, {
+    vocabulary: ["Sonorix", "kubectl", "Nguyễn"],
+    replacements: [{ from: "sonoriks", to: "Sonorix" }],
+    polishEnabled: true,
+  });
+  provider.transcript = "ask sonoriks about cube control period";
+  provider.polishPieces = ["Ask Sonorix ", "about kubectl."];
+  const field = await startTextField("Vocabulary Target");
+  try {
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("ask sonorix about kubectl");
+    await key("ctrl+space");
+    await waitForIdle(app);
+    await sleep(1200);
+
+    const upload = provider.uploads.at(-1);
+    assert.equal(upload.parts.prompt.data.toString(), "Sonorix, kubectl, Nguyễn");
+    const polish = provider.polishRequests.at(-1);
+    // Polish receives the replaced transcript and the request to keep the terms.
+    assert.match(polish.messages[1].content, /Text: ask Sonorix about cube control\.$/);
+    assert.match(
+      polish.messages[0].content,
+      /Keep these terms exactly as written: Sonorix, kubectl, Nguyễn\./,
+    );
+    assert.equal(await field.text(), "Ask Sonorix about kubectl.");
+
+    // Without polish, the replaced transcript is what arrives.
+    await configure(app, { polishEnabled: false });
+    await field.close();
+    const plain = await startTextField("Vocabulary Target Plain");
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("ask sonorix");
+    await key("ctrl+space");
+    await waitForIdle(app);
+    await sleep(1200);
+    assert.equal(await plain.text(), "ask Sonorix about cube control.");
+    plain.close();
+  } finally {
+    field.close();
+    provider.transcript = "hello comma world period";
+    provider.polishPieces = ["Hello, ", "world", "!"];
+    await configure(app, { vocabulary: [], replacements: [], polishEnabled: false });
+  }
+});
+
 test("with polish on, the streamed text grows in the overlay and the polished text is pasted", async () => {
   await configure(app, { polishEnabled: true });
   const field = await startTextField("Polish Target");

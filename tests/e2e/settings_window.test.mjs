@@ -119,6 +119,7 @@ test("the gear opens 700×550 at the tab last used; every tab pictured", async (
   for (const [tab, heading, picture] of [
     ["API", "API Configuration", "settings-api"],
     ["Polish", "AI Polish", "settings-polish"],
+    ["Vocabulary", "Vocabulary", "settings-vocabulary-empty"],
     ["Advanced", "Advanced", "settings-advanced"],
   ]) {
     await showTab(tab);
@@ -221,6 +222,10 @@ test("every control of the audio, polish and advanced tabs lands in settings.jso
   await waitForStored("polishEnabled", false);
 
   await showTab("Advanced");
+  await (await find('#settings-paste-method option[value="control-shift-v"]')).click();
+  await waitForStored("pasteMethod", "control-shift-v");
+  await (await find('#settings-paste-method option[value="automatic"]')).click();
+  await waitForStored("pasteMethod", "automatic");
   await (await control("switch", "Keep History")).click();
   await waitForStored("keepHistory", true);
   await (await control("switch", "Auto-Copy to Clipboard")).click();
@@ -234,6 +239,50 @@ test("every control of the audio, polish and advanced tabs lands in settings.jso
   );
   await app.screenshot("settings-keyboard-focus");
   await closeSettings();
+});
+
+async function waitForStoredList(name, value) {
+  await waitFor(`settings.json ${name} = ${JSON.stringify(value)}`, () => {
+    const stored = storedSettings();
+    return JSON.stringify(stored[name]) === JSON.stringify(value);
+  });
+}
+
+test("the Vocabulary tab keeps terms and replacements in settings.json", async () => {
+  await openFromGear();
+  await showTab("Vocabulary");
+  const term = await find('input[aria-label="New term"]');
+  for (const word of ["Sonorix", "kubectl", "Nguyễn", "Grafana"])
+    await term.sendKeys(word, Key.ENTER);
+  await waitForStoredList("vocabulary", ["Sonorix", "kubectl", "Nguyễn", "Grafana"]);
+
+  await term.sendKeys("sonorix", Key.ENTER);
+  await waitFor("the reason under the field", async () =>
+    (await (await find("[role=tabpanel]")).getText()).includes("Already in the list."),
+  );
+  await term.clear();
+  await (await find('[aria-label="Remove Grafana"]')).click();
+  await waitForStoredList("vocabulary", ["Sonorix", "kubectl", "Nguyễn"]);
+
+  for (const [from, to] of [
+    ["sonoriks", "Sonorix"],
+    ["cube control", "kubectl"],
+  ]) {
+    await (await find('input[aria-label="From"]')).sendKeys(from);
+    await (await find('input[aria-label="To"]')).sendKeys(to);
+    await (await find('[aria-label="Add replacement"]')).click();
+  }
+  await waitForStoredList("replacements", [
+    { from: "sonoriks", to: "Sonorix" },
+    { from: "cube control", to: "kubectl" },
+  ]);
+  await sleep(200);
+  await app.screenshot("settings-vocabulary", { docs: true });
+
+  await (await find('[aria-label="Remove rule for cube control"]')).click();
+  await waitForStoredList("replacements", [{ from: "sonoriks", to: "Sonorix" }]);
+  await closeSettings();
+  await configure(app, { vocabulary: [], replacements: [] });
 });
 
 test("Start at Login creates and removes the XDG autostart entry", async () => {
