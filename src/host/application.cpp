@@ -23,6 +23,7 @@
 #include "host/scheme_handler.h"
 #include "host/web_engine_tuning.h"
 #include "host/window_operations.h"
+#include "platform/linux/glibc_heap_return.h"
 #include "platform/linux/gtk_native_window.h"
 
 namespace sonorix::host {
@@ -86,6 +87,7 @@ class App final : public Application, public RunnableApplication {
 
   int run() override {
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
+    platform::keep_returning_free_heap_pages();
     // A request to end (a logout, `kill`, Control+C) quits as the tray's Quit does, so what the
     // app holds in the desktop — key bindings, the tray icon — is given back.
     std::vector<guint> signal_watches;
