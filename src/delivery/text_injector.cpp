@@ -60,10 +60,14 @@ std::optional<SavedClipboard> save_clipboard(const InjectionPorts& ports) {
   return std::move(*text);
 }
 
-std::expected<void, std::string> restore(const SavedClipboard& saved, const InjectionPorts& ports) {
-  if (const auto* content = std::get_if<ClipboardContent>(&saved))
-    return ports.clipboard.write_content(*content);
-  return ports.clipboard.write_text(std::get<std::string>(saved), ClipboardRetention::Regular);
+// Puts the saved content back; a failure only reaches the log.
+void restore(const SavedClipboard& saved, const InjectionPorts& ports) {
+  const auto* content = std::get_if<ClipboardContent>(&saved);
+  auto restored = content ? ports.clipboard.write_content(*content)
+                          : ports.clipboard.write_text(std::get<std::string>(saved),
+                                                       ClipboardRetention::Regular);
+  if (!restored)
+    log_line(ports, "Clipboard: the previous content could not be put back: " + restored.error());
 }
 
 // Restores the previous content only after the paste target has fetched the new text: restoring
@@ -72,8 +76,7 @@ void restore_after_fetch(const std::optional<SavedClipboard>& saved, const Injec
   ports.sleep(kEarliestRestore);
   if (!saved) return;
   ports.clipboard.wait_for_fetch(kLatestRestore - kEarliestRestore);
-  if (auto restored = restore(*saved, ports); !restored)
-    log_line(ports, "Clipboard: the previous content could not be put back: " + restored.error());
+  restore(*saved, ports);
 }
 
 // Puts the text where the paste keys read it. Returns what to put back afterwards.
@@ -103,18 +106,16 @@ std::expected<void, std::string> paste(std::string_view text, PasteMethod method
     ports.sleep(settle);
 
   auto made = ports.make_keyboard();
-  std::expected<void, std::string> sent =
-      made ? std::expected<void, std::string>{} : std::unexpected(std::move(made.error()));
+  std::expected<void, std::string> sent;
   if (made) {
     keyboard = std::move(*made);
     sent = send_paste_keys(*keyboard, method);
+  } else {
+    sent = std::unexpected(std::move(made.error()));
   }
   if (!sent) {
     // Nothing was pasted: the user's content goes back at once, and the text is typed instead.
-    if (*saved)
-      if (auto restored = restore(**saved, ports); !restored)
-        log_line(ports,
-                 "Clipboard: the previous content could not be put back: " + restored.error());
+    if (*saved) restore(**saved, ports);
     return keyboard_failure(sent.error());
   }
 

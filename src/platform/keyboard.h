@@ -19,8 +19,6 @@ struct Key {
   static Key shift() { return {Kind::Shift, 0}; }
   static Key insert() { return {Kind::Insert, 0}; }
   static Key producing(char32_t character) { return {Kind::Character, character}; }
-
-  friend bool operator==(const Key&, const Key&) = default;
 };
 
 // Synthesizes key events for the window that has the keyboard focus. One object serves one

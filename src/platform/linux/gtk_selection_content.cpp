@@ -79,15 +79,11 @@ void ContentReading::on_contents(GtkClipboard*, GtkSelectionData* selection, gpo
         .type = atom_name(gtk_selection_data_get_data_type(selection)),
         .item_bits = gtk_selection_data_get_format(selection),
     };
+    reading.held_bytes_ += format.bytes.size();
     std::lock_guard lock(reading.mutex_);
     reading.content_.formats.push_back(std::move(format));
   }
-  std::size_t bytes = 0;
-  {
-    std::lock_guard lock(reading.mutex_);
-    bytes = reading.content_.byte_count();
-  }
-  if (bytes > reading.byte_limit_) {
+  if (reading.held_bytes_ > reading.byte_limit_) {
     reading.finish(ClipboardReadFailure{
         ClipboardReadFailure::Kind::TooLarge,
         "the clipboard holds more than " + std::to_string(reading.byte_limit_ >> 20) + " MiB"});

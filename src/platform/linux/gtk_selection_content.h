@@ -34,6 +34,7 @@ class ContentReading {
   GtkClipboard* clipboard_;
   const std::size_t byte_limit_;
   std::vector<std::string> pending_targets_;  // main thread only
+  std::size_t held_bytes_ = 0;                // main thread only
   std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;

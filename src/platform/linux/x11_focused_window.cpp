@@ -52,8 +52,7 @@ xcb_window_t active_window(xcb_connection_t* connection, xcb_window_t root) {
   return *reinterpret_cast<const xcb_window_t*>(value->data());
 }
 
-}  // namespace
-
+// The instance and class in a WM_CLASS property's value: two texts, each ended by a NUL.
 std::vector<std::string> split_wm_class(std::string_view value) {
   std::vector<std::string> names;
   while (!value.empty()) {
@@ -65,6 +64,8 @@ std::vector<std::string> split_wm_class(std::string_view value) {
   }
   return names;
 }
+
+}  // namespace
 
 std::vector<std::string> focused_window_class() {
   int screen_number = 0;

@@ -11,7 +11,4 @@ namespace sonorix::platform::x11 {
 // process's X error handler.
 std::vector<std::string> focused_window_class();
 
-// The instance and class in a WM_CLASS property's value: two texts, each ended by a NUL.
-std::vector<std::string> split_wm_class(std::string_view value);
-
 }  // namespace sonorix::platform::x11

@@ -69,42 +69,39 @@ async function focusedClass() {
   return walk(tree)?.window_properties?.class ?? null;
 }
 
-test("foot, a native Wayland terminal, receives the dictation through Control+Shift+V", async () => {
-  const terminal = await startTerminal(
-    (line) => {
+const terminals = [
+  {
+    name: "foot, a native Wayland terminal, receives the dictation through Control+Shift+V",
+    start(line) {
       const child = spawn("foot", ["sh", "-c", line], { stdio: "ignore" });
       return () => child.kill();
     },
-    async () => (await focusedApp()) === "foot",
-  );
-  try {
-    await setClipboard("copied before");
-    await dictate();
-    assert.equal(await terminal.text(), DICTATED);
-    assert.equal(clipboard(), "copied before");
-  } finally {
-    terminal.close();
-  }
-});
-
-test("xterm under XWayland receives the dictation through the primary selection", async () => {
-  // Only sway's own children know XWayland's display.
-  const terminal = await startTerminal(
-    (line) => {
+    isFocused: async () => (await focusedApp()) === "foot",
+  },
+  {
+    name: "xterm under XWayland receives the dictation through the primary selection",
+    // Only sway's own children know XWayland's display.
+    start(line) {
       execFileSync("swaymsg", ["exec", `xterm -e sh -c '${line}'`]);
       return () => execFileSync("swaymsg", ['[class="XTerm"] kill']);
     },
-    async () => (await focusedClass()) === "XTerm",
-  );
-  try {
-    await setClipboard("copied before");
-    await dictate();
-    assert.equal(await terminal.text(), DICTATED);
-    assert.equal(clipboard(), "copied before");
-  } finally {
-    terminal.close();
-  }
-});
+    isFocused: async () => (await focusedClass()) === "XTerm",
+  },
+];
+
+for (const { name, start, isFocused } of terminals) {
+  test(name, async () => {
+    const terminal = await startTerminal(start, isFocused);
+    try {
+      await setClipboard("copied before");
+      await dictate();
+      assert.equal(await terminal.text(), DICTATED);
+      assert.equal(clipboard(), "copied before");
+    } finally {
+      terminal.close();
+    }
+  });
+}
 
 test("an image on the Wayland clipboard comes back with its type and bytes", async () => {
   const png = execFileSync("convert", ["-size", "24x16", "gradient:red-blue", "png:-"]);

@@ -1,4 +1,5 @@
 import type { JsonValue } from "../bridge";
+import { loadStoredList } from "./storedList";
 
 /** A word or phrase of the transcript (`from`) and what takes its place (`to`). */
 export interface Replacement {
@@ -13,12 +14,14 @@ export function cleanReplacement({ from, to }: Replacement): Replacement | null 
 }
 
 /** The stored entry as a rule, or why it is not one. */
-function ruleOf(entry: JsonValue): Replacement | string {
-  if (typeof entry !== "object" || entry === null || Array.isArray(entry)) return "not a rule";
+function ruleOf(entry: JsonValue): { item: Replacement } | { refused: string } {
+  if (typeof entry !== "object" || entry === null || Array.isArray(entry))
+    return { refused: "not a rule" };
   const { from, to } = entry;
-  if (typeof from !== "string" || typeof to !== "string") return "from or to is not a text";
-  if (from.trim() === "") return "nothing to replace";
-  return { from, to };
+  if (typeof from !== "string" || typeof to !== "string")
+    return { refused: "from or to is not a text" };
+  if (from.trim() === "") return { refused: "nothing to replace" };
+  return { item: { from, to } };
 }
 
 /**
@@ -26,16 +29,5 @@ function ruleOf(entry: JsonValue): Replacement | string {
  * rule is dropped with a short note in the log. Anything but a list loads as none.
  */
 export function loadReplacements(stored: JsonValue | undefined): Replacement[] {
-  if (stored === undefined || stored === null) return [];
-  if (!Array.isArray(stored)) {
-    console.warn("Ignored the stored replacements: not a list");
-    return [];
-  }
-  const rules: Replacement[] = [];
-  stored.forEach((entry, index) => {
-    const rule = ruleOf(entry);
-    if (typeof rule === "string") console.warn(`Dropped replacement ${index + 1}: ${rule}`);
-    else rules.push(rule);
-  });
-  return rules;
+  return loadStoredList(stored, "replacements", "replacement", ruleOf);
 }

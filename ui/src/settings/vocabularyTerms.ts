@@ -1,4 +1,5 @@
 import type { JsonValue } from "../bridge";
+import { loadStoredList } from "./storedList";
 
 /** The longest term the vocabulary keeps. */
 export const VOCABULARY_TERM_MAX_LENGTH = 100;
@@ -32,16 +33,9 @@ export function termRefusal(text: string, terms: readonly string[]): TermRefusal
  * a usable term is dropped with a short note in the log. Anything but a list loads as none.
  */
 export function loadVocabulary(stored: JsonValue | undefined): string[] {
-  if (stored === undefined || stored === null) return [];
-  if (!Array.isArray(stored)) {
-    console.warn("Ignored the stored vocabulary: not a list");
-    return [];
-  }
-  const terms: string[] = [];
-  stored.forEach((entry, index) => {
-    const refusal = typeof entry === "string" ? termRefusal(entry, terms) : "Not a text.";
-    if (refusal) console.warn(`Dropped vocabulary term ${index + 1}: ${refusal}`);
-    else if (typeof entry === "string") terms.push(entry.trim());
+  return loadStoredList<string>(stored, "vocabulary", "vocabulary term", (entry, kept) => {
+    if (typeof entry !== "string") return { refused: "Not a text." };
+    const refusal = termRefusal(entry, kept);
+    return refusal ? { refused: refusal } : { item: entry.trim() };
   });
-  return terms;
 }
