@@ -33,9 +33,11 @@ SessionChoice wayland_choice(const SessionFacts& facts) {
   SessionChoice choice;
   DesktopBackends& b = choice.backends;
   b.desktop = desktop_name(facts.current_desktop);
-  b.hotkeys = facts.global_shortcuts_portal ? HotkeyBackend::PortalShortcuts
-              : facts.sway_ipc              ? HotkeyBackend::SwayIpc
-                                            : HotkeyBackend::DesktopBinding;
+  // sway's own bindings first: a portal backend installed for another desktop (KDE's, say) can
+  // offer global shortcuts that sway never fires.
+  b.hotkeys = facts.sway_ipc                  ? HotkeyBackend::SwayIpc
+              : facts.global_shortcuts_portal ? HotkeyBackend::PortalShortcuts
+                                              : HotkeyBackend::DesktopBinding;
   const bool native = offers.layer_shell || !facts.x11_display;
   b.window_system = native ? WindowSystem::Wayland : WindowSystem::X11;
   b.overlay = offers.layer_shell ? OverlayBackend::LayerShell

@@ -13,8 +13,10 @@
 #include "host/application.h"
 #include "host/facilities/settings_stores.h"
 #include "platform/delivery_preparation.h"
+#include "platform/key_repeat.h"
 #include "platform/single_instance.h"
 #include "shell/control_delivery.h"
+#include "shell/control_repeat_filter.h"
 #include "shell/emit_quietly.h"
 #include "shell/session_commands.h"
 #include "shell/setup_step.h"
@@ -44,9 +46,12 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
   if (instance != nullptr) {
     instance->on_second_start(
         [&app] { shell::emit_quietly(app.events(), core::events::kOpenSettings); });
-    instance->on_request([&app](std::string_view word) {
+    // The desktop's own key bindings run these; GNOME's repeat while the keys are held.
+    instance->on_request([&app, repeats = std::make_shared<shell::ControlRepeatFilter>(
+                                    platform::desktop_key_repeat())](std::string_view word) {
       const auto request = shell::parse_request_word(word);
-      if (request) shell::deliver_control_request(*request, app.events());
+      if (request && !repeats->is_repeat(*request, shell::ControlRepeatFilter::Clock::now()))
+        shell::deliver_control_request(*request, app.events());
       return request.has_value();
     });
   }

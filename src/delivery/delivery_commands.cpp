@@ -1,8 +1,10 @@
 #include "delivery/delivery_commands.h"
 
+#include <exception>
 #include <iostream>
 #include <thread>
 
+#include "core/event_names.h"
 #include "delivery/text_injector.h"
 #include "platform/focused_program.h"
 
@@ -11,11 +13,20 @@ namespace sonorix::delivery {
 void bind_delivery_commands(core::CommandCatalog& catalog) {
   catalog.bind(
       "inject_text",
-      [](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {
+      [](const core::CommandArgs& args, core::CommandContext& context) -> core::CommandResult {
         auto clipboard = platform::make_clipboard();
+        core::EventSink* events = context.events;
+        const platform::ConsentNotice tell_the_page = [events] {
+          if (events == nullptr) return;
+          try {
+            events->emit(core::events::kPasteConsentRequested, Json(nullptr));
+          } catch (const std::exception&) {
+            // The page is gone: nobody to tell.
+          }
+        };
         const InjectionPorts ports{
             .clipboard = *clipboard,
-            .make_keyboard = platform::make_keyboard_synthesizer,
+            .make_keyboard = [&] { return platform::make_keyboard_synthesizer(tell_the_page); },
             .focused_program = platform::focused_program_names,
             .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
             .diagnostics = std::cerr,

@@ -95,12 +95,21 @@ std::expected<std::optional<SavedClipboard>, std::string> stage_text(std::string
   return saved;
 }
 
-// The paste path. `keyboard` keeps the synthesizer it made, so a failure can release its keys.
-std::expected<void, std::string> paste(std::string_view text, PasteMethod method,
-                                       const InjectionPorts& ports,
-                                       std::unique_ptr<KeyboardSynthesizer>& keyboard) {
+// How a paste ended. `keyboard` holds the synthesizer it made, so a failure can release its keys;
+// `no_keyboard` the reason none could be made, which typing would fail at too.
+struct PasteAttempt {
+  std::expected<void, std::string> result;
+  std::unique_ptr<KeyboardSynthesizer> keyboard;
+  std::optional<std::string> no_keyboard;
+};
+
+PasteAttempt paste(std::string_view text, PasteMethod method, const InjectionPorts& ports) {
+  PasteAttempt attempt;
   auto saved = stage_text(text, method, ports);
-  if (!saved) return std::unexpected(saved.error());
+  if (!saved) {
+    attempt.result = std::unexpected(saved.error());
+    return attempt;
+  }
   // The change must reach the focused program before the paste keys do.
   if (const auto settle = ports.clipboard.time_to_reach_focused_program(); settle.count() > 0)
     ports.sleep(settle);
@@ -108,35 +117,64 @@ std::expected<void, std::string> paste(std::string_view text, PasteMethod method
   auto made = ports.make_keyboard();
   std::expected<void, std::string> sent;
   if (made) {
-    keyboard = std::move(*made);
-    sent = send_paste_keys(*keyboard, method);
+    attempt.keyboard = std::move(*made);
+    sent = send_paste_keys(*attempt.keyboard, method);
   } else {
+    attempt.no_keyboard = made.error();
     sent = std::unexpected(std::move(made.error()));
   }
   if (!sent) {
-    // Nothing was pasted: the user's content goes back at once, and the text is typed instead.
+    // Nothing was pasted: the user's content goes back at once.
     if (*saved) restore(**saved, ports);
-    return keyboard_failure(sent.error());
+    attempt.result = keyboard_failure(sent.error());
+    return attempt;
   }
 
   restore_after_fetch(*saved, ports);
-  keyboard->discard();
-  return {};
+  attempt.keyboard->discard();
+  return attempt;
 }
 
-std::expected<void, std::string> type(std::string_view text, const InjectionPorts& ports) {
-  auto made = ports.make_keyboard();
-  if (!made) return std::unexpected("Failed to type text: " + made.error());
-  auto typed = (*made)->type_text(text);
-  (*made)->discard();
+PasteMethod paste_method_of_focused_program(const InjectionPorts& ports) {
+  return paste_method_for_program(ports.focused_program ? ports.focused_program()
+                                                        : std::vector<std::string>{});
+}
+
+// Types the text with `keyboard`. A keyboard that can send only the keys of the desktop's
+// layout, which lacks some of the text's characters, would drop them: when `may_paste`, the
+// text is pasted instead (the clipboard comes back as after any paste); otherwise it fails.
+std::expected<void, std::string> type(std::string_view text, const InjectionPorts& ports,
+                                      std::unique_ptr<KeyboardSynthesizer> keyboard,
+                                      bool may_paste) {
+  if (const std::size_t lacking = keyboard->characters_without_keys(text);
+      lacking > 0 && may_paste) {
+    keyboard.reset();
+    log_line(ports, "Typing: the desktop's keyboard layout has no key for " +
+                        std::to_string(lacking) +
+                        " of the text's characters; pasting the text instead.");
+    PasteMethod method = paste_method_of_focused_program(ports);
+    if (method == PasteMethod::Type) method = PasteMethod::ControlV;
+    PasteAttempt pasted = paste(text, method, ports);
+    if (pasted.result) return {};
+    if (pasted.keyboard) pasted.keyboard->discard();
+    return std::unexpected("Failed to type text: " + pasted.result.error());
+  }
+  auto typed = keyboard->type_text(text);
+  keyboard->discard();
   if (!typed) return std::unexpected("Failed to type text: " + typed.error());
   return {};
 }
 
+std::expected<void, std::string> type(std::string_view text, const InjectionPorts& ports,
+                                      bool may_paste) {
+  auto made = ports.make_keyboard();
+  if (!made) return std::unexpected("Failed to type text: " + made.error());
+  return type(text, ports, std::move(*made), may_paste);
+}
+
 PasteMethod resolve(PasteMethod method, const InjectionPorts& ports) {
   if (method != PasteMethod::Automatic) return method;
-  return paste_method_for_program(ports.focused_program ? ports.focused_program()
-                                                        : std::vector<std::string>{});
+  return paste_method_of_focused_program(ports);
 }
 
 }  // namespace
@@ -144,16 +182,22 @@ PasteMethod resolve(PasteMethod method, const InjectionPorts& ports) {
 std::expected<void, std::string> inject_text(std::string_view text, PasteMethod method,
                                              const InjectionPorts& ports) {
   method = resolve(method, ports);
-  if (method == PasteMethod::Type) return type(text, ports);
+  if (method == PasteMethod::Type) return type(text, ports, /*may_paste=*/true);
 
-  std::unique_ptr<KeyboardSynthesizer> paste_keyboard;
-  auto pasted = paste(text, method, ports, paste_keyboard);
-  if (pasted) return {};
+  PasteAttempt pasted = paste(text, method, ports);
+  if (pasted.result) return {};
+  // Without a keyboard there is nothing to type with either (and the desktop would ask the user
+  // a second time for the consent just declined).
+  if (pasted.no_keyboard) {
+    log_line(ports, "Clipboard injection failed: " + pasted.result.error() + ".");
+    return std::unexpected("Failed to type text: " + *pasted.no_keyboard);
+  }
 
-  if (paste_keyboard) paste_keyboard->discard();
-  paste_keyboard.reset();
-  log_line(ports, "Clipboard injection failed: " + pasted.error() + ". Falling back to typing.");
-  return type(text, ports);
+  if (pasted.keyboard) pasted.keyboard->discard();
+  pasted.keyboard.reset();
+  log_line(ports,
+           "Clipboard injection failed: " + pasted.result.error() + ". Falling back to typing.");
+  return type(text, ports, /*may_paste=*/false);
 }
 
 }  // namespace sonorix::delivery

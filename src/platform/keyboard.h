@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,14 +35,25 @@ class KeyboardSynthesizer {
   virtual std::expected<void, std::string> click(Key key) = 0;
 
   // Types the UTF-8 text as one batch, every character as itself whatever the layout; a line
-  // feed as Return and a tab as Tab. Refuses a text with a NUL character before sending anything.
+  // feed as Return and a tab as Tab. Refuses a text with a NUL character, or with characters
+  // this synthesizer has no keys for, before sending anything.
   virtual std::expected<void, std::string> type_text(std::string_view text) = 0;
+
+  // How many characters of the UTF-8 text this synthesizer has no keys for. Synthesizers that
+  // make their own keys type every character (0); those that can send only the keys of the
+  // desktop's keyboard layout (the desktop portal's) cannot type the rest.
+  virtual std::size_t characters_without_keys(std::string_view) { return 0; }
 
   // Releases every key this object pressed and has not released yet.
   virtual void discard() = 0;
 };
 
+// Called just before the desktop is asked whether Sonorix may send keys, which may show the user
+// a dialog, so that the user can be told what it is for.
+using ConsentNotice = std::function<void()>;
+
 // A synthesizer on its own connection to the display, or the reason none can be made.
-std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer();
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer(
+    const ConsentNotice& before_asking = {});
 
 }  // namespace sonorix::platform

@@ -20,6 +20,11 @@ key presses when told. Each command prints one answer line:
   count <call>           -> how many calls of that name came so far
   bind-response <code>   -> "ok"; later BindShortcuts answer with this code (0 granted, 1 dismissed
                             by the user, 2 failed)
+  bind-mode <mode>       -> "ok"; how later sessions get their shortcuts: "granted" (the default:
+                            those given to BindShortcuts), "from-session" (as xdg-desktop-portal-kde
+                            5.27: those named in CreateSession's "shortcuts" option, and
+                            BindShortcuts answers with none), "nothing" (BindShortcuts answers with
+                            none, and none are bound)
   press <id>             -> "ok" after Activated of that shortcut in the latest session
   release <id>           -> "ok" after Deactivated of it
   quit                   -> exits
@@ -56,6 +61,7 @@ class ShortcutsBackend(Backend):
         self.bound = {}  # session path -> bound shortcuts
         self.latest_session = None
         self.bind_response = 0
+        self.bind_mode = "granted"
 
     def on_call(self, _bus, _sender, _path, _interface, method, params, invocation):
         args = params.unpack()
@@ -64,6 +70,8 @@ class ShortcutsBackend(Backend):
             self.record(method, session, app_id=app_id, options=options)
             self.add_session(session)
             self.bound[session] = []
+            if self.bind_mode == "from-session":
+                self.bound[session] = self.granted(options.get("shortcuts", []))
             self.latest_session = session
             invocation.return_value(GLib.Variant("(ua{sv})", (0, {})))
         elif method == "BindShortcuts":
@@ -71,11 +79,8 @@ class ShortcutsBackend(Backend):
             self.record(method, session, shortcuts=shortcuts, parent_window=parent_window)
             results = {}
             if self.bind_response == 0:
-                bound = [(name, {"description": GLib.Variant("s", props.get("description", "")),
-                                 "trigger_description":
-                                     GLib.Variant("s", props.get("preferred_trigger", ""))})
-                         for name, props in shortcuts]
-                if session in self.sessions:
+                bound = self.granted(shortcuts) if self.bind_mode == "granted" else []
+                if session in self.sessions and self.bind_mode == "granted":
                     self.bound[session] = bound
                 results = {"shortcuts": GLib.Variant("a(sa{sv})", bound)}
             invocation.return_value(GLib.Variant("(ua{sv})", (self.bind_response, results)))
@@ -87,6 +92,13 @@ class ShortcutsBackend(Backend):
                 GLib.Variant("(ua{sv})", (0, {"shortcuts": GLib.Variant("a(sa{sv})", bound)})))
         else:
             invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
+
+    @staticmethod
+    def granted(shortcuts):
+        return [(name, {"description": GLib.Variant("s", props.get("description", "")),
+                        "trigger_description":
+                            GLib.Variant("s", props.get("preferred_trigger", ""))})
+                for name, props in shortcuts]
 
     def session_closed(self, path):
         self.record("Close", path)
@@ -130,6 +142,10 @@ class ShortcutsBackend(Backend):
             return str(sum(1 for call in self.calls if call["call"] == words[1]))
         if name == "bind-response" and len(words) == 2:
             self.bind_response = int(words[1])
+            return "ok"
+        if name == "bind-mode" and len(words) == 2 and words[1] in ("granted", "from-session",
+                                                                      "nothing"):
+            self.bind_mode = words[1]
             return "ok"
         if name in ("press", "release") and len(words) == 2:
             return self.emit("Activated" if name == "press" else "Deactivated", words[1])

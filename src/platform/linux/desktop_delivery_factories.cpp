@@ -70,12 +70,13 @@ std::vector<std::string> focused_program_names() {
   return x11::focused_window_class();
 }
 
-std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer() {
+std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer(
+    const ConsentNotice& before_asking) {
   const DesktopBackends& chosen = chosen_backends();
   if (chosen.keyboard == KeyboardBackend::WlVirtualKeyboard) return wl::make_wl_virtual_keyboard();
   if (chosen.keyboard == KeyboardBackend::PortalRemoteDesktop)
-    return portal::make_portal_remote_desktop_keyboard(std::filesystem::path(chosen.state_folder) /
-                                                       "portal-remote-desktop.token");
+    return portal::make_portal_remote_desktop_keyboard(
+        std::filesystem::path(chosen.state_folder) / "portal-remote-desktop.token", before_asking);
   return x11::make_xtest_keyboard();
 }
 

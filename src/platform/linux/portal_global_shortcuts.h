@@ -22,11 +22,13 @@ bool offers_global_shortcuts();
 // dictation binding is accepted and only changes the binding the handler is given. Registering
 // the cancel key (Escape alone) lets "cancel" reach the handler until it is unregistered.
 //
-// Creating the facility opens the portal session. The first registration of a dictation binding
-// asks the desktop to bind the shortcuts, which may show a dialog: it waits for the answer, up to
-// two minutes, without running the main loop, and fails with a sentence the user can read when
-// the dialog is dismissed or the desktop refuses. Presses and releases come through the default
-// main context. Destroying the facility closes the session.
+// The first registration of a dictation binding opens the portal session with both shortcuts
+// (portals before 1.17, Plasma 5.27's among them, take them only there) and, unless the session
+// holds them already, asks the desktop to bind them, which may show a dialog: it waits for the
+// answer, up to two minutes, without running the main loop, and fails with a sentence the user
+// can read when no session opens, the dialog is dismissed, the desktop refuses, or it answers
+// with no dictation shortcut bound (with the one step that fixes it). Presses and releases come
+// through the default main context. Destroying the facility closes the session.
 std::expected<std::unique_ptr<GlobalHotkeys>, std::string> make_portal_global_shortcuts(
     KeyHandler handler);
 

@@ -102,16 +102,22 @@ class PortalGlobalShortcutsTest : public ::testing::Test {
   Events events_;
 };
 
+const Json kOfferedShortcuts = Json::parse(R"([
+    ["dictate", {"description": "Start and stop a dictation", "preferred_trigger": "CTRL+space"}],
+    ["cancel", {"description": "Cancel the recording"}]])");
+
 TEST_F(PortalGlobalShortcutsTest, OffersAndOpensShortcutsOnlyWhenTheDesktopHasThem) {
   for (const bool with_backend : {true, false}) {
     SCOPED_TRACE(with_backend ? "with the backend" : "without a backend");
     ASSERT_NO_FATAL_FAILURE(start_desktop(with_backend));
     EXPECT_EQ(offers_global_shortcuts(), with_backend);
     auto keys = make_portal_global_shortcuts([](const KeyBinding&, KeyState) {});
-    EXPECT_EQ(keys.has_value(), with_backend);
-    if (!keys) {
-      EXPECT_TRUE(keys.error().starts_with("The desktop did not open a shortcuts session: "))
-          << keys.error();
+    ASSERT_TRUE(keys);
+    const auto held = (*keys)->register_binding(kCtrlSpace);
+    EXPECT_EQ(held.has_value(), with_backend);
+    if (!held) {
+      EXPECT_TRUE(held.error().starts_with("The desktop did not open a shortcuts session: "))
+          << held.error();
     }
   }
 }
@@ -120,16 +126,17 @@ TEST_F(PortalGlobalShortcutsTest, BindsBothShortcutsOnceAndClosesTheSessionAtThe
   ASSERT_NO_FATAL_FAILURE(start_desktop());
   auto keys = make_keys();
   ASSERT_TRUE(keys);
-  const Json session = ask_json("wait CreateSession")["session"];
+  ASSERT_TRUE(keys->register_binding(kCtrlSpace).has_value());
+  const Json created = ask_json("wait CreateSession");
+  const Json session = created["session"];
   EXPECT_TRUE(session.get<std::string>().starts_with("/org/freedesktop/portal/desktop/session/"))
       << session;
-
-  ASSERT_TRUE(keys->register_binding(kCtrlSpace).has_value());
+  // Portals before 1.17 take the shortcuts only when the session is made.
+  EXPECT_EQ(created["options"]["shortcuts"], kOfferedShortcuts);
+  EXPECT_EQ(ask_json("wait ListShortcuts")["session"], session);
   const Json bind = ask_json("wait BindShortcuts");
   EXPECT_EQ(bind["session"], session);
-  EXPECT_EQ(bind["shortcuts"], Json::parse(R"([
-      ["dictate", {"description": "Start and stop a dictation", "preferred_trigger": "CTRL+space"}],
-      ["cancel", {"description": "Cancel the recording"}]])"));
+  EXPECT_EQ(bind["shortcuts"], kOfferedShortcuts);
 
   // The desktop's settings hold the keys now: nothing asks it again.
   EXPECT_TRUE(keys->register_binding(kEscape).has_value());
@@ -216,6 +223,34 @@ TEST_F(PortalGlobalShortcutsTest, AnUngrantedBindFailsReadablyAndTheNextRegistra
     ASSERT_EQ(ask("press dictate"), "ok");
     EXPECT_EQ(events_until("Ctrl+Space pressed"), Events{"Ctrl+Space pressed"});
   }
+}
+
+TEST_F(PortalGlobalShortcutsTest, APortalThatBindsFromTheSessionIsNotAskedToBindAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_desktop());
+  ASSERT_EQ(ask("bind-mode from-session"), "ok");
+  auto keys = make_keys();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(keys->register_binding(kCtrlSpace).has_value());
+  EXPECT_EQ(ask_json("wait ListShortcuts")["call"], "ListShortcuts");
+  EXPECT_EQ(ask("count BindShortcuts"), "0");
+  // Plasma repeats Activated at the key-repeat rate while the keys are held: one press.
+  for (const char* command : {"press dictate", "press dictate", "press dictate", "release dictate"})
+    ASSERT_EQ(ask(command), "ok");
+  EXPECT_EQ(events_until("Ctrl+Space released"),
+            (Events{"Ctrl+Space pressed", "Ctrl+Space released"}));
+}
+
+TEST_F(PortalGlobalShortcutsTest, ABindThatBindsNothingFailsWithTheStepThatFixesIt) {
+  ASSERT_NO_FATAL_FAILURE(start_desktop());
+  ASSERT_EQ(ask("bind-mode nothing"), "ok");
+  auto keys = make_keys();
+  ASSERT_TRUE(keys);
+  const auto held = keys->register_binding(kCtrlSpace);
+  ASSERT_FALSE(held.has_value());
+  EXPECT_EQ(held.error(),
+            "The desktop bound no shortcut for Sonorix: give “Start and stop a dictation” a key "
+            "in the desktop's keyboard shortcut settings (on Plasma: System Settings → Shortcuts "
+            "→ Sonorix).");
 }
 
 }  // namespace

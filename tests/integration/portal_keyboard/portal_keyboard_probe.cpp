@@ -6,6 +6,8 @@
 //     new            makes a synthesizer; the commands below use the latest one
 //     paste          Control down, v clicked, Control up
 //     type HEX       types the text whose UTF-8 bytes are given in hex
+//     lacking HEX    how many characters of that text the synthesizer has no keys for
+//     asked          how often the desktop was about to be asked for consent so far
 #include <iostream>
 #include <memory>
 #include <string>
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path token_file = argv[1];
   std::unique_ptr<KeyboardSynthesizer> keyboard;
+  int asked = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
     const std::string command = line.substr(0, line.find(' '));
@@ -50,8 +53,11 @@ int main(int argc, char** argv) {
         line.size() > command.size() ? line.substr(command.size() + 1) : "";
     if (command == "offers") {
       std::cout << (sonorix::platform::portal::offers_remote_desktop() ? "yes" : "no");
+    } else if (command == "asked") {
+      std::cout << asked;
     } else if (command == "new") {
-      auto made = sonorix::platform::portal::make_portal_remote_desktop_keyboard(token_file);
+      auto made = sonorix::platform::portal::make_portal_remote_desktop_keyboard(
+          token_file, [&asked] { ++asked; });
       if (made) keyboard = std::move(*made);
       std::cout << (made ? "ok" : "error " + made.error());
     } else if (!keyboard) {
@@ -60,6 +66,8 @@ int main(int argc, char** argv) {
       std::cout << answer(paste(*keyboard));
     } else if (command == "type") {
       std::cout << answer(keyboard->type_text(from_hex(argument)));
+    } else if (command == "lacking") {
+      std::cout << keyboard->characters_without_keys(from_hex(argument));
     } else {
       std::cout << "error unknown command " << command;
     }

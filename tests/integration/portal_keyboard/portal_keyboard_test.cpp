@@ -89,18 +89,24 @@ TEST_F(PortalKeyboardTest, KeyboardsOfOneRunShareOneConsentAndSendTheirKeysInOrd
   ASSERT_EQ(run->ask("new"), "ok");
   EXPECT_EQ(run->ask("paste"), "ok");
   ASSERT_EQ(run->ask("new"), "ok");
-  EXPECT_EQ(run->ask("type " + hex("Grüße 😀\n\t")), "ok");
+  EXPECT_EQ(run->ask("type " + hex("Gre ~\n\t")), "ok");
+  // The desktop sends keys only for the keysyms of its layout and drops the others without a
+  // word, so a text with any is refused whole. (No Wayland seat here: printable ASCII only.)
+  EXPECT_EQ(run->ask("lacking " + hex("Grüße 😀")), "3");
+  EXPECT_EQ(run->ask("type " + hex("Grüße 😀")),
+            "error the desktop types only the characters of its keyboard layout, which has no "
+            "key for 3 of the text's characters");
   EXPECT_EQ(run->ask("type " + hex(std::string("a\0b", 3))),
             "error the text contains a NUL character");
   EXPECT_EQ(run->ask("paste"), "ok");
 
   std::vector<KeyEvent> expected = kPaste;
-  for (const auto& event : clicks({'G', 'r', 0xfc /* ü */, 0xdf /* ß */, 'e', ' ',
-                                   0x101f600 /* 😀 */, 0xff0d /* Return */, 0xff09 /* Tab */}))
+  for (const auto& event : clicks({'G', 'r', 'e', ' ', '~', 0xff0d /* Return */, 0xff09 /* Tab */}))
     expected.push_back(event);
-  expected.insert(expected.end(), kPaste.begin(), kPaste.end());  // nothing of the refused text
+  expected.insert(expected.end(), kPaste.begin(), kPaste.end());  // nothing of the refused texts
   EXPECT_EQ(key_events(expected.size()), expected);
   EXPECT_EQ(desktop_->calls_of("Start").size(), 1u);
+  EXPECT_EQ(run->ask("asked"), "1");
   const auto selected = desktop_->calls_of("SelectDevices");
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0]["args"][3]["types"], 1);
@@ -131,13 +137,15 @@ TEST_F(PortalKeyboardTest, ALaterRunReusesTheGrantWhereThePortalKeepsIt) {
   }
 }
 
-TEST_F(PortalKeyboardTest, ARefusalIsReadableStandsForTheRunAndStoresNothing) {
+// A user who cancelled the dialog by mistake is asked again at the next paste.
+TEST_F(PortalKeyboardTest, ARefusalIsReadableIsAskedAgainNextTimeAndStoresNothing) {
   start_desktop({"--refuse"});
   auto run = start_run();
   const std::string refused = run->ask("new");
   EXPECT_TRUE(refused.starts_with(kDeclined)) << refused;
   EXPECT_EQ(run->ask("new"), refused);
-  EXPECT_EQ(desktop_->calls_of("Start").size(), 1u);
+  EXPECT_EQ(desktop_->calls_of("Start").size(), 2u);
+  EXPECT_EQ(run->ask("asked"), "2");
   EXPECT_FALSE(std::filesystem::exists(token_file_));
 }
 

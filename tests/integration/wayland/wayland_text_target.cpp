@@ -1,7 +1,8 @@
 // A native Wayland GTK window with one text field, for tests that type into it. Writes the line
 // "focused" when the window first gets the keyboard focus, then the field's whole text, escaped
-// onto one line after "text:", each time it changes, and "key:" with the name of each key
-// pressed in the window. Ends on SIGTERM.
+// onto one line after "text:", each time it changes, "key:" with the name of each key pressed in
+// the window, and "focus:in" or "focus:out" each time the window gains or loses the keyboard
+// focus (for desktops that do not tell other programs which window has it). Ends on SIGTERM.
 //
 //   wayland_text_target entry|view
 #include <glib-unix.h>
@@ -36,8 +37,15 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer reported) {
   if (!*static_cast<bool*>(reported)) {
     *static_cast<bool*>(reported) = true;
     std::printf("focused\n");
-    std::fflush(stdout);
   }
+  std::printf("focus:in\n");
+  std::fflush(stdout);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer) {
+  std::printf("focus:out\n");
+  std::fflush(stdout);
   return FALSE;
 }
 
@@ -75,6 +83,7 @@ int main(int argc, char** argv) {
 
   bool focus_reported = false;
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), &focus_reported);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_unix_signal_add(SIGTERM, on_terminate, nullptr);

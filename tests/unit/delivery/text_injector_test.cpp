@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -110,9 +111,12 @@ class FakeClipboard final : public platform::Clipboard {
   Journal& journal_;
 };
 
+// A keyboard like the desktop portal's when `ascii_only`: it has keys only for the ASCII
+// characters of the layout, and refuses to type others.
 class FakeKeyboard final : public platform::KeyboardSynthesizer {
  public:
-  FakeKeyboard(Journal& journal, std::string refuse) : journal_(journal), refuse_(refuse) {}
+  FakeKeyboard(Journal& journal, std::string refuse, bool ascii_only)
+      : journal_(journal), refuse_(refuse), ascii_only_(ascii_only) {}
 
   std::expected<void, std::string> press(Key key) override { return send("press " + name_of(key)); }
   std::expected<void, std::string> release(Key key) override {
@@ -125,7 +129,16 @@ class FakeKeyboard final : public platform::KeyboardSynthesizer {
   std::expected<void, std::string> type_text(std::string_view text) override {
     if (text.find('\0') != std::string_view::npos)
       return std::unexpected("the text contains a NUL character");
+    if (const std::size_t lacking = characters_without_keys(text); lacking > 0)
+      return std::unexpected("the layout has no key for " + std::to_string(lacking) +
+                             " characters");
     return send("type " + std::string(text));
+  }
+  std::size_t characters_without_keys(std::string_view text) override {
+    if (!ascii_only_) return 0;
+    // The lead bytes of UTF-8 sequences: one per character beyond ASCII.
+    return static_cast<std::size_t>(std::ranges::count_if(
+        text, [](char byte) { return static_cast<unsigned char>(byte) >= 0xc0; }));
   }
   void discard() override {
     std::string held;
@@ -145,6 +158,7 @@ class FakeKeyboard final : public platform::KeyboardSynthesizer {
 
   Journal& journal_;
   std::string refuse_;
+  bool ascii_only_;
   std::vector<std::string> held_;
 };
 
@@ -158,6 +172,7 @@ struct Case {
   bool fail_restore = false;
   std::string refuse;  // the key event the system refuses
   bool no_keyboard = false;
+  bool ascii_only = false;  // the keyboard has keys only for ASCII characters
   std::string text = "hello";
   std::optional<std::chrono::milliseconds> settle;  // the clipboard's own; none: the default
   Journal journal;
@@ -277,8 +292,8 @@ std::vector<Case> cases() {
        .previous = kAbc,
        .no_keyboard = true,
        .journal = {"read all", "write hello (transient)", "sleep 50ms", "restore 1 formats"},
-       .diagnostics = kFallbackHeader +
-                      "Keyboard synthesizer: cannot open the X display. Falling back to typing.\n",
+       // Typing would need the keyboard that could not be made.
+       .diagnostics = kFallbackHeader + "Keyboard synthesizer: cannot open the X display.\n",
        .error = "Failed to type text: cannot open the X display"},
       {.name = "TerminalPastesWithControlShiftV",
        .previous = kAbc,
@@ -308,6 +323,26 @@ std::vector<Case> cases() {
            concat({{"read all", "write hello (transient)", "sleep 50ms"},
                    kControlV,
                    {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}})},
+      // The desktop portal sends keys only for the layout's characters, dropping the others.
+      {.name = "TypingWhatTheLayoutLacksPastesTheTextInstead",
+       .previous = kAbc,
+       .method = PasteMethod::Type,
+       .ascii_only = true,
+       .text = "café ✓",
+       .journal = concat({{"read all", "write café ✓ (transient)", "sleep 50ms"},
+                          kControlV,
+                          {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}}),
+       .diagnostics = "Typing: the desktop's keyboard layout has no key for 2 of the text's "
+                      "characters; pasting the text instead.\n"},
+      {.name = "AFailedPasteNeverTypesWhatTheLayoutLacks",
+       .previous = kAbc,
+       .fail_write = true,
+       .ascii_only = true,
+       .text = "naïve",
+       .journal = {"read all", "write naïve (transient)", "discard"},
+       .diagnostics = kFallbackHeader +
+                      "Failed to set clipboard: held by another program. Falling back to typing.\n",
+       .error = "Failed to type text: the layout has no key for 1 characters"},
       {.name = "TypingLeavesTheClipboardAlone",
        .previous = kAbc,
        .method = PasteMethod::Type,
@@ -333,7 +368,7 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
       .make_keyboard =
           [&]() -> std::expected<std::unique_ptr<platform::KeyboardSynthesizer>, std::string> {
         if (c.no_keyboard) return std::unexpected("cannot open the X display");
-        return std::make_unique<FakeKeyboard>(journal, c.refuse);
+        return std::make_unique<FakeKeyboard>(journal, c.refuse, c.ascii_only);
       },
       .focused_program = [&] { return c.program; },
       .sleep =

@@ -12,6 +12,7 @@ export const CoreEvent = {
   micTestLevel: "mic-test-level",
   polishEvent: "polish-event",
   soundServerLost: "sound-server-lost",
+  pasteConsentRequested: "paste-consent-requested",
 } as const;
 
 export const CoreCommand = {

@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, disposeControllers, FAKE_KEY, settle, setupController } from "../test/helpers";
-import { INJECTION_NOTE, MICROPHONE_UNAVAILABLE, POLISH_FAILED_NOTE } from "./DictationController";
+import {
+  GNOME_CONSENT_NOTE,
+  INJECTION_NOTE,
+  MICROPHONE_UNAVAILABLE,
+  POLISH_FAILED_NOTE,
+} from "./DictationController";
 
 let log: ReturnType<typeof vi.spyOn>;
 let errors: ReturnType<typeof vi.spyOn>;
@@ -539,6 +544,38 @@ describe("DictationController errors", () => {
 });
 
 describe("DictationController delivery", () => {
+  it("explains the desktop's consent dialog while it is open, and only then", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    env.bridge.on("get_desktop_session", () => ({ desktop: "gnome", hotkeys: "desktop-binding" }));
+    env.bridge.on("process_audio", () => "text one");
+    // A desktop that grants at once: no note.
+    env.bridge.on("inject_text", () => {
+      env.bridge.emit("paste-consent-requested");
+      return null;
+    });
+    await dictate(env);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(env.controller.getState().consentNote).toBeNull();
+
+    // GNOME's dialog: the note stays while the user reads it, and goes with the answer.
+    const answered = deferred<null>();
+    env.bridge.on("inject_text", () => {
+      env.bridge.emit("paste-consent-requested");
+      return answered.promise;
+    });
+    await dictate(env);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(env.controller.getState().consentNote).toBe(GNOME_CONSENT_NOTE);
+    answered.reject("Failed to type text: The desktop did not allow Sonorix to type: declined");
+    await settle();
+    expect(env.controller.getState()).toMatchObject({
+      consentNote: null,
+      injectionNote: INJECTION_NOTE,
+      displayText: "text one",
+    });
+    expect(env.clipboard).toEqual(["text one"]);
+  });
+
   it.each([
     [false, ["fallback"]],
     [true, ["auto-copy"]],

@@ -1,6 +1,7 @@
 import { appWindow, CoreCommand, CoreEvent, invoke, listen, type UnlistenFn } from "../bridge";
 import { writeClipboardText } from "../clipboard/writeClipboardText";
 import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore";
+import { desktopSession } from "../hotkey/desktopBinding";
 import { HoldToTalk } from "../hotkey/holdToTalk";
 import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
 import type { SettingsModel } from "../settings";
@@ -31,6 +32,8 @@ export interface DictationState {
   injectionNote: string | null;
   /** Notice that polish failed and the transcript was delivered as spoken. */
   polishNote: string | null;
+  /** While the desktop asks the user whether Sonorix may paste: what the dialog is for. */
+  consentNote: string | null;
   copyStatus: "idle" | "copied";
   lastOutput: string;
   settingsOpen: boolean;
@@ -41,6 +44,9 @@ export interface DictationState {
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
 export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
+export const GNOME_CONSENT_NOTE =
+  "GNOME asks whether Sonorix may paste for you: turn on “Allow remote interaction”, then choose Share.";
+export const CONSENT_NOTE = "Your desktop asks whether Sonorix may paste for you: allow it.";
 /** Shown when the microphone could not be opened, so nobody speaks into a recording that never began. */
 export const MICROPHONE_UNAVAILABLE = "Microphone unavailable. Check your input device.";
 
@@ -53,6 +59,8 @@ const HOTKEY_NOTICE_MS = 1500;
 const COUNTDOWN_STEP_MS = 1000;
 /** The start cue waits this long at most for the first reading of the microphone. */
 const START_CUE_WAIT_MS = 100;
+/** A desktop that grants the paste keys without asking answers well within this. */
+const CONSENT_NOTE_DELAY_MS = 150;
 
 export interface DictationDeps {
   settings: SettingsModel;
@@ -73,6 +81,7 @@ export function initialDictationState(): DictationState {
     error: null,
     injectionNote: null,
     polishNote: null,
+    consentNote: null,
     copyStatus: "idle",
     lastOutput: "",
     settingsOpen: false,
@@ -111,6 +120,9 @@ export class DictationController {
   private copiedTimer: ReturnType<typeof setTimeout> | null = null;
   private noteTimer: ReturnType<typeof setTimeout> | null = null;
   private polishNoteTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Set while a paste runs; the desktop may ask the user for consent meanwhile. */
+  private pasting = false;
+  private consentTimer: ReturnType<typeof setTimeout> | null = null;
   /** A take whose upload failed: Retry sends it again until the next recording starts. */
   private failedTake: { duration: number } | null = null;
   private startPending = false;
@@ -164,6 +176,7 @@ export class DictationController {
       [CoreEvent.openHistory, () => void this.bringForward({ historyOpen: true })],
       [CoreEvent.togglePolish, () => void this.togglePolish()],
       [CoreEvent.soundServerLost, () => this.sounds.dropOutput()],
+      [CoreEvent.pasteConsentRequested, () => this.onConsentRequested()],
     ];
     const unlistenSettings = this.settings.subscribe(() => this.onSettingsChanged());
     this.subscriptions.push(unlistenSettings);
@@ -188,6 +201,7 @@ export class DictationController {
     if (this.copiedTimer) clearTimeout(this.copiedTimer);
     if (this.noteTimer) clearTimeout(this.noteTimer);
     if (this.polishNoteTimer) clearTimeout(this.polishNoteTimer);
+    if (this.consentTimer) clearTimeout(this.consentTimer);
   }
 
   // --- events ----------------------------------------------------------------------------
@@ -548,10 +562,13 @@ export class DictationController {
     console.log("[DEBUG] Injecting text...");
     try {
       const method = this.settings.getState().pasteMethod;
+      this.pasting = true;
       await invoke(CoreCommand.injectText, { text, method });
+      this.endConsentNote();
       this.update({ lastOutput: text });
     } catch (error) {
       console.error("[CRITICAL] Injection failed:", error);
+      this.endConsentNote();
       this.showInjectionNote();
       if (!this.settings.getState().autoCopy) {
         try {
@@ -637,6 +654,31 @@ export class DictationController {
       this.noteTimer = null;
       this.update({ injectionNote: null });
     }, NOTE_MS);
+  }
+
+  /**
+   * The desktop is about to ask the user whether Sonorix may paste. Desktops that grant it without
+   * a dialog answer at once: the note shows only while the question is still open a moment later.
+   */
+  private onConsentRequested(): void {
+    if (!this.pasting) return;
+    if (this.consentTimer) clearTimeout(this.consentTimer);
+    this.consentTimer = setTimeout(() => {
+      this.consentTimer = null;
+      void desktopSession().then((session) => {
+        if (!this.pasting) return;
+        this.update({
+          consentNote: session?.desktop === "gnome" ? GNOME_CONSENT_NOTE : CONSENT_NOTE,
+        });
+      });
+    }, CONSENT_NOTE_DELAY_MS);
+  }
+
+  private endConsentNote(): void {
+    this.pasting = false;
+    if (this.consentTimer) clearTimeout(this.consentTimer);
+    this.consentTimer = null;
+    if (this.state.consentNote) this.update({ consentNote: null });
   }
 
   private showPolishNote(): void {

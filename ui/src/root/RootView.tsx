@@ -4,6 +4,7 @@ import type { DictationController, SettingsTab } from "../dictation/DictationCon
 import { HistoryPanel } from "../history/HistoryPanel";
 import { HotkeyNotice } from "../hotkey/HotkeyNotice";
 import { DeliveryNotice } from "../overlay/DeliveryNotice";
+import { ConsentNotice } from "../overlay/ConsentNotice";
 import { OverlayBar, type OverlayActions } from "../overlay/OverlayBar";
 import type { SettingsModel } from "../settings";
 import { MotionProvider } from "./MotionProvider";
@@ -88,6 +89,9 @@ function RootContent({
         />
       )}
       {!dictation.settingsOpen && <HotkeyNotice />}
+      {!dictation.settingsOpen && dictation.consentNote && (
+        <ConsentNotice note={dictation.consentNote} />
+      )}
       <AnimatePresence>
         {dictation.injectionNote && (
           <DeliveryNotice key="delivery-notice" note={dictation.injectionNote} />

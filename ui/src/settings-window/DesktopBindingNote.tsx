@@ -9,7 +9,7 @@ import { focusRing, noteText, panel } from "./styles";
  * settings for the chosen hotkey, and what the desktop lacks.
  */
 export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
-  const { hotkey, hotkeyMode } = useModel(settings);
+  const { hotkey } = useModel(settings);
   const session = useDesktopSession();
   const [added, setAdded] = useState<{ binding: string; error: string | null } | null>(null);
   if (!session || session.hotkeys === "grab") return null;
@@ -47,11 +47,6 @@ export function DesktopBindingNote({ settings }: { settings: SettingsModel }) {
           outcome={added?.binding === guide.gnomeBinding ? added : null}
           onAdded={setAdded}
         />
-      )}
-      {hotkeyMode === "hold" && !guide.reportsRelease && (
-        <p className={noteText}>
-          This desktop does not tell Sonorix when the keys are released: each press starts or stops.
-        </p>
       )}
     </NoteBox>
   );

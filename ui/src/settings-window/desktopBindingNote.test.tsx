@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { settle, setupSettings } from "../test/helpers";
+import { ActivationHotkeyBox } from "./ActivationHotkeyBox";
 import { DesktopBindingNote } from "./DesktopBindingNote";
 
 const LIMIT = "This desktop does not let Sonorix paste into Wayland programs: …";
@@ -26,19 +27,30 @@ async function mount(stored: Record<string, unknown>, addShortcut: (args: object
 }
 
 describe("DesktopBindingNote on GNOME", () => {
-  it("shows the command and keys, says holding cannot work, and adds the shortcut", async () => {
+  it("shows the command and keys, and adds the shortcut", async () => {
     const added = vi.fn(() => null);
     await mount({ hotkey: "Ctrl+Alt+D", hotkeyMode: "hold" }, added);
     expect(screen.getByText(/sonorix --toggle/).textContent).toBe(
       "sonorix --toggle\n<Control><Alt>d",
     );
-    expect(screen.getByText(/does not tell Sonorix when the keys are released/)).toBeTruthy();
     expect(screen.getByText(LIMIT)).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "Add the Shortcut for Me" }));
     await act(settle);
     expect(added).toHaveBeenCalledWith({ binding: "<Control><Alt>d" });
     expect(screen.getByRole("status").textContent).toBe("Added to GNOME's keyboard shortcuts.");
+  });
+
+  it("keeps the mode toggle and says in one sentence that GNOME reports no release", async () => {
+    const env = await setupSettings({ stored: { hotkey: "Ctrl+Space", hotkeyMode: "hold" } });
+    env.bridge.on("get_desktop_session", () => GNOME);
+    render(<ActivationHotkeyBox settings={env.settings} />);
+    await act(settle);
+    const hold = screen.getByRole("switch", { name: "Hold to talk" });
+    expect(hold.getAttribute("aria-checked")).toBe("false");
+    expect((hold as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getAllByText(/report no release/)).toHaveLength(1);
+    expect(env.settings.getState().hotkeyMode).toBe("hold");
   });
 
   it("says why the shortcut could not be added", async () => {
