@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kDictate = "dictate";
 constexpr const char* kCancel = "cancel";
+// The same in every run: KDE's portal keeps the keys the user gave the shortcuts under a
+// component named after the session's token, so a new token each run would lose them.
+constexpr const char* kSessionToken = "sonorix_shortcuts";
 constexpr KeyBinding kCancelKey{kNoModifier, Key::Escape};
 // Opening a session shows nothing; binding may wait for the user in a dialog.
 constexpr auto kSessionTimeout = 10s;
@@ -159,7 +162,6 @@ class PortalGlobalShortcuts final : public GlobalHotkeys {
   }
 
   std::expected<std::string, std::string> create_session(const std::string& trigger) {
-    const std::string session_token = portal_token();
     auto created = call_portal_request(
         bus_.get(), kInterface, "CreateSession",
         [&](const std::string& token) {
@@ -168,7 +170,7 @@ class PortalGlobalShortcuts final : public GlobalHotkeys {
           g_variant_builder_add(&options, "{sv}", "handle_token",
                                 g_variant_new_string(token.c_str()));
           g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                g_variant_new_string(session_token.c_str()));
+                                g_variant_new_string(kSessionToken));
           g_variant_builder_add(&options, "{sv}", "shortcuts", offered_shortcuts(trigger));
           return g_variant_new("(a{sv})", &options);
         },

@@ -131,6 +131,8 @@ TEST_F(PortalGlobalShortcutsTest, BindsBothShortcutsOnceAndClosesTheSessionAtThe
   const Json session = created["session"];
   EXPECT_TRUE(session.get<std::string>().starts_with("/org/freedesktop/portal/desktop/session/"))
       << session;
+  // KDE keeps the user's keys under the session's token: it is the same in every run.
+  EXPECT_TRUE(session.get<std::string>().ends_with("/sonorix_shortcuts")) << session;
   // Portals before 1.17 take the shortcuts only when the session is made.
   EXPECT_EQ(created["options"]["shortcuts"], kOfferedShortcuts);
   EXPECT_EQ(ask_json("wait ListShortcuts")["session"], session);
