@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { artifacts } from "../support/app.mjs";
 import { descendants, sleep } from "../support/desktop.mjs";
+import { spawnTextField } from "../support/wayland_text_field.mjs";
 import { brightness, clipboard, setClipboard } from "../wayland/wayland_desktop.mjs";
 
 // Wayland's clipboard and the screenshots' pixels are the same as under sway.
@@ -15,7 +16,6 @@ export { brightness, clipboard, setClipboard };
 
 const run = promisify(execFile);
 const launcher = process.env.SONORIX_BINARY;
-const textTarget = process.env.SONORIX_WAYLAND_TEXT_TARGET;
 
 // Keys as a keyboard sends them, through KWin's fake input: `wtype` arguments.
 export const keys = (...args) => run(process.env.SONORIX_INJECT_KEYS, args);
@@ -71,73 +71,24 @@ export async function endApplication(app) {
   throw new Error("Sonorix did not end within 5 s of SIGTERM");
 }
 
-// The field's text as the program writes it (g_strescape: C escapes, other bytes in octal).
-function unescape(escaped) {
-  const bytes = [];
-  const named = { n: 10, t: 9, r: 13, b: 8, f: 12, v: 11, '"': 34, "\\": 92 };
-  for (let i = 0; i < escaped.length; i++) {
-    if (escaped[i] !== "\\") {
-      bytes.push(escaped.charCodeAt(i));
-    } else if (/[0-7]/.test(escaped[i + 1])) {
-      bytes.push(parseInt(escaped.slice(i + 1, i + 4), 8));
-      i += 3;
-    } else {
-      bytes.push(named[escaped[i + 1]] ?? escaped.charCodeAt(i + 1));
-      i += 1;
-    }
-  }
-  return Buffer.from(bytes).toString("utf8");
-}
-
 // A native Wayland GTK text field that KWin has given the keyboard focus, maximized with KWin's
 // own Meta+Page Up so that the overlay stands over it. KWin tells other programs nothing about
-// the focus, so the field reports it: `focusChanges` lists each "in" and "out" since it started,
-// `text()` is what it holds now, `keysSeen` the keys it received.
+// the focus, so the field reports it (`focusChanges`).
 export async function startTextField() {
-  const child = spawn(textTarget, ["entry"], { stdio: ["ignore", "pipe", "ignore"] });
-  let text = "";
-  const keysSeen = [];
-  const focusChanges = [];
-  let buffer = "";
-  child.stdout.on("data", (chunk) => {
-    buffer += chunk;
-    let end;
-    while ((end = buffer.indexOf("\n")) >= 0) {
-      const line = buffer.slice(0, end);
-      buffer = buffer.slice(end + 1);
-      if (line.startsWith("text:")) text = unescape(line.slice(5));
-      if (line.startsWith("key:")) keysSeen.push(line.split(":")[1]);
-      if (line.startsWith("focus:")) focusChanges.push(line.slice(6));
-    }
-  });
-  const fail = (why) => {
-    child.kill();
+  const field = spawnTextField();
+  const fail = async (why) => {
+    await field.close();
     throw new Error(why);
   };
-  for (let i = 0; i < 100 && focusChanges.at(-1) !== "in"; i++) await sleep(50);
-  if (focusChanges.at(-1) !== "in") fail("the text field never got the focus");
+  for (let i = 0; i < 100 && !field.hasFocus(); i++) await sleep(50);
+  if (!field.hasFocus()) await fail("the text field never got the focus");
   await keys("-M", "super", "-k", "Prior", "-m", "super");
   // Maximized, the white field reaches the top left corner of the black desktop.
   const corner = { x: 20, y: 20, width: 1, height: 1 };
   const maximized = async () => (await brightness(await screenshot("kde-field"), corner)) > 0.9;
   for (let i = 0; i < 40 && !(await maximized()); i++) await sleep(50);
-  if (!(await maximized())) fail("KWin did not maximize the text field");
-  return {
-    text: () => text,
-    keysSeen,
-    focusChanges,
-    async waitForText(expected, timeoutMs = 5000) {
-      for (let waited = 0; waited < timeoutMs && text !== expected; waited += 50) await sleep(50);
-      return text;
-    },
-    // Resolves once the program has ended and its window is gone.
-    close() {
-      if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.kill();
-      return ended;
-    },
-  };
+  if (!(await maximized())) await fail("KWin did not maximize the text field");
+  return field;
 }
 
 // Qt's key codes, as kglobalaccel stores a shortcut.

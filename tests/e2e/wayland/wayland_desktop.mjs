@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { artifacts } from "../support/app.mjs";
 import { sleep } from "../support/desktop.mjs";
+import { spawnTextField } from "../support/wayland_text_field.mjs";
 
 const run = promisify(execFile);
 const launcher = process.env.SONORIX_BINARY;
@@ -64,52 +65,16 @@ export async function windowNames() {
   return names;
 }
 
-// The field's text as the program writes it (g_strescape: C escapes, other bytes in octal).
-function unescape(escaped) {
-  const bytes = [];
-  const named = { n: 10, t: 9, r: 13, b: 8, f: 12, v: 11, '"': 34, "\\": 92 };
-  for (let i = 0; i < escaped.length; i++) {
-    if (escaped[i] !== "\\") {
-      bytes.push(escaped.charCodeAt(i));
-    } else if (/[0-7]/.test(escaped[i + 1])) {
-      bytes.push(parseInt(escaped.slice(i + 1, i + 4), 8));
-      i += 3;
-    } else {
-      bytes.push(named[escaped[i + 1]] ?? escaped.charCodeAt(i + 1));
-      i += 1;
-    }
-  }
-  return Buffer.from(bytes).toString("utf8");
-}
-
 // A native Wayland GTK text field with the keyboard focus; `text()` is what it holds now.
 export async function startTextField() {
-  const child = spawn(textTarget, ["entry"], { stdio: ["ignore", "pipe", "ignore"] });
-  let text = "";
-  const keysSeen = [];
-  let buffer = "";
-  child.stdout.on("data", (chunk) => {
-    buffer += chunk;
-    let end;
-    while ((end = buffer.indexOf("\n")) >= 0) {
-      const line = buffer.slice(0, end);
-      buffer = buffer.slice(end + 1);
-      if (line.startsWith("text:")) text = unescape(line.slice(5));
-      if (line.startsWith("key:")) keysSeen.push(line.split(":")[1]);
-    }
-  });
+  const field = spawnTextField(textTarget);
   // sway focuses a new window at once; the program hears of it only once a keyboard exists.
   for (let i = 0; i < 100 && (await focusedApp()) !== TARGET_APP; i++) await sleep(50);
-  if ((await focusedApp()) !== TARGET_APP) throw new Error("the text field never got the focus");
-  return {
-    text: () => text,
-    keysSeen,
-    async waitForText(expected, timeoutMs = 5000) {
-      for (let waited = 0; waited < timeoutMs && text !== expected; waited += 50) await sleep(50);
-      return text;
-    },
-    close: () => child.kill(),
-  };
+  if ((await focusedApp()) !== TARGET_APP) {
+    await field.close();
+    throw new Error("the text field never got the focus");
+  }
+  return field;
 }
 
 // wl-copy leaves a copy of itself serving the text until another program takes the clipboard:
