@@ -87,6 +87,11 @@ test("Share at the first paste of each start: the text lands in the field that h
         const grant = await bus.waitFor((m) => m.body.includes('"devices"'), 5000, since);
         const back = await field.waitForFocus("in", dialogClosed);
         assert.equal(await field.waitForText("hello, world."), "hello, world.", `start ${start}`);
+        assert.deepEqual(
+          field.focus.map((change) => change.state),
+          ["in", "out", "in"],
+          `start ${start}: the field lost the focus only to the dialog`,
+        );
         await waitForDictationEnd(app);
         await until(
           async () => (await clipboard()) === "what was on the clipboard",

@@ -23,8 +23,9 @@ export const keys = (...args) => run(process.env.SONORIX_INJECT_KEYS, args);
 let hotkeyReleased = 0;
 let repeatDelayMs = null;
 export async function pressHotkey({ holdMs = 0 } = {}) {
+  // gsettings answers "uint32 500"
   repeatDelayMs ??= Number(
-    /\d+/.exec(await gsettings("get", "org.gnome.desktop.peripherals.keyboard", "delay"))[0],
+    (await gsettings("get", "org.gnome.desktop.peripherals.keyboard", "delay")).split(" ").at(-1),
   );
   await sleep(hotkeyReleased + repeatDelayMs + 200 - Date.now());
   const space = holdMs ? ["-P", "space", "-s", String(holdMs), "-p", "space"] : ["-k", "space"];
