@@ -13,10 +13,11 @@ namespace sonorix::shell {
 // `sonorix --toggle` would start and stop dictations in a burst; bindings that run
 // `sonorix --press` may repeat the same way until `--release`.
 //
-// A toggle or press is a repeat when it comes before the first repeat would be over (the delay
-// and a margin after the last one that counted), or within a repeat interval and a margin of
-// the previous one heard, repeat or not: a burst is one press however long the keys are held. A
-// release ends the burst, so the next press counts. Cancels always count.
+// A toggle or press is a repeat when it comes when the first repeat would (about the repeat delay
+// after the last one that counted), or within a repeat interval and a margin of the previous one
+// heard, repeat or not: a burst is one press however long the keys are held. Presses at other
+// times count, however soon they follow. A release or a cancel ends the burst, so the next press
+// counts; cancels and releases always count.
 class ControlRepeatFilter {
  public:
   using Clock = std::chrono::steady_clock;

@@ -54,8 +54,20 @@ class GtkNativeWindow final : public NativeWindow {
     gtk_window_present_with_time(window_, server_time());
   }
 
-  // One window serves every role.
-  void set_role(WindowRole) override {}
+  // One window serves every role. Becoming the overlay again (the settings or the wizard closed)
+  // it gives the keyboard back to the program behind it: the window manager focuses that program
+  // when the focused window goes away, so the window is hidden and shown again without focus.
+  // Otherwise the next paste would go into the overlay.
+  void set_role(WindowRole role) override {
+    if (destroyed_ || role == role_) return;
+    role_ = role;
+    if (role != WindowRole::Overlay || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    gtk_window_set_accept_focus(window_, FALSE);
+    gtk_window_set_focus_on_map(window_, FALSE);
+    if (!gtk_window_is_active(window_)) return;
+    gtk_widget_hide(GTK_WIDGET(window_));
+    show_without_focus();
+  }
   // X11 windows are placed by the app.
   bool place_anew() override { return false; }
 
@@ -82,6 +94,7 @@ class GtkNativeWindow final : public NativeWindow {
   }
 
   GtkWindow* window_;
+  WindowRole role_ = WindowRole::Overlay;
   bool destroyed_ = false;
   bool has_position_ = false;
   int x_ = 0;

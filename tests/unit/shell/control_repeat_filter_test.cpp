@@ -79,9 +79,14 @@ TEST(ControlRepeatFilter, PressesRepeatUntilTheReleaseAndCancelsAlwaysCount) {
         {500ms, ControlRequest::Cancel},
         {530ms, ControlRequest::Cancel}},
        "xxx"},
-      {"a second toggle within the repeat delay",
-       {{0ms, ControlRequest::Toggle}, {400ms, ControlRequest::Toggle}},
-       "x."},
+      {"a deliberate second toggle well before the first repeat could come",
+       {{0ms, ControlRequest::Toggle}, {300ms, ControlRequest::Toggle}},
+       "xx"},
+      {"a toggle when the first repeat comes, after a cancel",
+       {{0ms, ControlRequest::Toggle},
+        {200ms, ControlRequest::Cancel},
+        {500ms, ControlRequest::Toggle}},
+       "xxx"},
   };
   for (const auto& c : cases) EXPECT_EQ(counted(c.arrivals), c.counted) << c.what;
 }
