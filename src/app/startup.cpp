@@ -46,12 +46,18 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
   if (instance != nullptr) {
     instance->on_second_start(
         [&app] { shell::emit_quietly(app.events(), core::events::kOpenSettings); });
-    // The desktop's own key bindings run these; GNOME's repeat while the keys are held.
-    instance->on_request([&app, repeats = std::make_shared<shell::ControlRepeatFilter>(
-                                    platform::desktop_key_repeat())](std::string_view word) {
+    // Where the desktop's own key bindings run these, they come again at the key-repeat rate
+    // while the keys are held (GNOME's custom shortcuts); elsewhere they come from bindings
+    // that do not repeat, or from the user's own scripts, and every one counts.
+    const shell::DesktopSession session = app.state().get<shell::DesktopSession>();
+    std::shared_ptr<shell::ControlRepeatFilter> repeats;
+    if (session && session->backends.hotkeys == platform::HotkeyBackend::DesktopBinding)
+      repeats = std::make_shared<shell::ControlRepeatFilter>(platform::desktop_key_repeat());
+    instance->on_request([&app, repeats](std::string_view word) {
       const auto request = shell::parse_request_word(word);
-      if (request && !repeats->is_repeat(*request, shell::ControlRepeatFilter::Clock::now()))
-        shell::deliver_control_request(*request, app.events());
+      const bool repeat = request && repeats &&
+                          repeats->is_repeat(*request, shell::ControlRepeatFilter::Clock::now());
+      if (request && !repeat) shell::deliver_control_request(*request, app.events());
       return request.has_value();
     });
   }

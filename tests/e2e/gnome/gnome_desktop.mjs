@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { artifacts } from "../support/app.mjs";
 import { descendants, sleep } from "../support/desktop.mjs";
+import { spawnTextField } from "../support/wayland_text_field.mjs";
 
 const run = promisify(execFile);
 const launcher = process.env.SONORIX_BINARY;
@@ -98,73 +99,12 @@ export function waitForDictationEnd(app, timeoutMs = 20000) {
   );
 }
 
-// The field's text as the program writes it (g_strescape: C escapes, other bytes in octal).
-function unescape(escaped) {
-  const bytes = [];
-  const named = { n: 10, t: 9, r: 13, b: 8, f: 12, v: 11, '"': 34, "\\": 92 };
-  for (let i = 0; i < escaped.length; i++) {
-    if (escaped[i] !== "\\") {
-      bytes.push(escaped.charCodeAt(i));
-    } else if (/[0-7]/.test(escaped[i + 1])) {
-      bytes.push(parseInt(escaped.slice(i + 1, i + 4), 8));
-      i += 3;
-    } else {
-      bytes.push(named[escaped[i + 1]] ?? escaped.charCodeAt(i + 1));
-      i += 1;
-    }
-  }
-  return Buffer.from(bytes).toString("utf8");
-}
-
-// A native Wayland GTK text field that GNOME gave the keyboard focus. `text()` is what it holds
-// now, `keysSeen` the keys it received, `focus` each focus change with its time ({ state: "in" |
-// "out", at: Date.now() }): GNOME tells other programs nothing of the focus.
+// A native Wayland GTK text field that GNOME gave the keyboard focus (see spawnTextField: GNOME
+// tells other programs nothing of the focus, so the field reports it with its times).
 export async function startTextField() {
-  const child = spawn(textTarget, ["entry"], {
-    stdio: ["ignore", "pipe", "ignore"],
-    env: { ...process.env, GDK_BACKEND: "wayland" },
-  });
-  let text = "";
-  let focused = false;
-  const keysSeen = [];
-  const focus = [];
-  let buffer = "";
-  child.stdout.on("data", (chunk) => {
-    const at = Date.now();
-    buffer += chunk;
-    let end;
-    while ((end = buffer.indexOf("\n")) >= 0) {
-      const line = buffer.slice(0, end);
-      buffer = buffer.slice(end + 1);
-      if (line.startsWith("text:")) text = unescape(line.slice(5));
-      if (line.startsWith("key:")) keysSeen.push(line.split(":")[1]);
-      if (line === "focused") focused = true;
-      if (line === "focus:in" || line === "focus:out") focus.push({ state: line.slice(6), at });
-    }
-  });
-  const field = {
-    text: () => text,
-    keysSeen,
-    focus,
-    hasFocus: () => focus.at(-1)?.state === "in",
-    async waitForText(expected, timeoutMs = 5000) {
-      await until(() => text === expected, `the text ${JSON.stringify(expected)}`, timeoutMs).catch(
-        () => {},
-      );
-      return text;
-    },
-    // The first focus change to `state` after the `since` one, the time it came.
-    async waitForFocus(state, since = focus.length, timeoutMs = 15000) {
-      return until(
-        () => focus.slice(since).find((change) => change.state === state),
-        `focus:${state} of the text field`,
-        timeoutMs,
-      );
-    },
-    close: () => child.kill(),
-  };
-  await until(() => focused, "the text field's first focus").catch((error) => {
-    child.kill();
+  const field = spawnTextField(textTarget);
+  await field.waitForFocus("in", 0).catch(async (error) => {
+    await field.close();
     throw error;
   });
   return field;

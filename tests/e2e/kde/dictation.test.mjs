@@ -90,7 +90,7 @@ test("Control+Space, speech, Control+Space: the text lands in the native Wayland
     await screenshot("kde-overlay-result");
     // The previous text comes back once the paste fetched the new one.
     assert.equal(await waitForClipboard("what was on the clipboard"), "what was on the clipboard");
-    assert.deepEqual(field.focusChanges, ["in"], "the field kept the focus throughout");
+    assert.deepEqual(field.focusStates(), ["in"], "the field kept the focus throughout");
     assert.ok(
       !field.keysSeen.includes("space"),
       "Control+Space was the shortcut's, not the field's",
@@ -176,7 +176,7 @@ test("sonorix --cancel, or the portal's cancel shortcut once it has a key, ends 
     assert.equal(provider.uploads.length, uploads);
     assert.equal(field.text(), "");
     assert.ok(!field.keysSeen.includes("x"), "Control+Alt+X was the shortcut's, not the field's");
-    assert.deepEqual(field.focusChanges, ["in"], "the field kept the focus throughout");
+    assert.deepEqual(field.focusStates(), ["in"], "the field kept the focus throughout");
   } finally {
     await setShortcut(component, "cancel", []);
     await field.close();

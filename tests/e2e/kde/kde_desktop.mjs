@@ -73,7 +73,7 @@ export async function endApplication(app) {
 
 // A native Wayland GTK text field that KWin has given the keyboard focus, maximized with KWin's
 // own Meta+Page Up so that the overlay stands over it. KWin tells other programs nothing about
-// the focus, so the field reports it (`focusChanges`).
+// the focus, so the field reports it (`focus`).
 export async function startTextField() {
   const field = spawnTextField();
   const fail = async (why) => {

@@ -58,7 +58,7 @@ test("typed, the text arrives key by key and the clipboard is never touched", as
     assert.ok(!field.keysSeen.includes("v"), "nothing was pasted with Control+V");
     await sleep(1000); // a clipboard given back would be by now
     assert.deepEqual(watch.texts(), ["what was on the clipboard"]);
-    assert.deepEqual(field.focusChanges, ["in"], "the field kept the focus throughout");
+    assert.deepEqual(field.focusStates(), ["in"], "the field kept the focus throughout");
   } finally {
     watch?.stop();
     await field.close();
@@ -76,7 +76,7 @@ test("typed, characters the keymap lacks arrive whole and the clipboard comes ba
     await sleep(600); // the overlay's cross-fade to the result
     await screenshot("kde-typed-unicode");
     assert.equal(await waitForClipboard("what was on the clipboard"), "what was on the clipboard");
-    assert.deepEqual(field.focusChanges, ["in"], "the field kept the focus throughout");
+    assert.deepEqual(field.focusStates(), ["in"], "the field kept the focus throughout");
   } finally {
     await field.close();
     provider.transcript = "hello comma world period";

@@ -22,18 +22,19 @@ function unescape(escaped) {
 }
 
 /**
- * Starts the field. `text()` is what it holds now, `keysSeen` the keys it received and
- * `focusChanges` each "in" and "out" of the keyboard focus since it started (desktops that tell
- * other programs nothing about the focus are asked this way). `close()` resolves once the
- * program has ended and its window is gone.
+ * Starts the field. `text()` is what it holds now, `keysSeen` the keys it received and `focus`
+ * each change of the keyboard focus since it started, with its time (`{ state: "in" | "out",
+ * at: Date.now() }`): desktops that tell other programs nothing about the focus are asked this
+ * way. `close()` resolves once the program has ended and its window is gone.
  */
 export function spawnTextField(program = process.env.SONORIX_WAYLAND_TEXT_TARGET) {
   const child = spawn(program, ["entry"], { stdio: ["ignore", "pipe", "ignore"] });
   let text = "";
   const keysSeen = [];
-  const focusChanges = [];
+  const focus = [];
   let buffer = "";
   child.stdout.on("data", (chunk) => {
+    const at = Date.now();
     buffer += chunk;
     let end;
     while ((end = buffer.indexOf("\n")) >= 0) {
@@ -41,17 +42,27 @@ export function spawnTextField(program = process.env.SONORIX_WAYLAND_TEXT_TARGET
       buffer = buffer.slice(end + 1);
       if (line.startsWith("text:")) text = unescape(line.slice(5));
       if (line.startsWith("key:")) keysSeen.push(line.split(":")[1]);
-      if (line.startsWith("focus:")) focusChanges.push(line.slice(6));
+      if (line === "focus:in" || line === "focus:out") focus.push({ state: line.slice(6), at });
     }
   });
   return {
     text: () => text,
     keysSeen,
-    focusChanges,
-    hasFocus: () => focusChanges.at(-1) === "in",
+    focus,
+    focusStates: () => focus.map((change) => change.state),
+    hasFocus: () => focus.at(-1)?.state === "in",
     async waitForText(expected, timeoutMs = 5000) {
       for (let waited = 0; waited < timeoutMs && text !== expected; waited += 50) await sleep(50);
       return text;
+    },
+    // The first change to `state` after the first `since` changes, with its time.
+    async waitForFocus(state, since = focus.length, timeoutMs = 15000) {
+      for (let waited = 0; waited < timeoutMs; waited += 20) {
+        const change = focus.slice(since).find((c) => c.state === state);
+        if (change) return change;
+        await sleep(20);
+      }
+      throw new Error(`the text field never reported focus:${state}`);
     },
     close() {
       if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
