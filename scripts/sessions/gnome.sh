@@ -18,7 +18,8 @@
 #                            remote-desktop session for the whole session: the seat has a
 #                            keyboard only while one exists (scripts/sessions/gnome_desktop.py)
 #
-# Variables from headless-session: session, root, here, pids; function wait_for.
+# Variables from headless-session: session, root, here, pids; functions wait_for and
+# xwayland_display_of.
 # shellcheck shell=bash disable=SC2154
 
 # GNOME's portal backends, as a GNOME install has them. Not gnome-keyring's: the portal would
@@ -49,16 +50,9 @@ shell_pid=$!
 wait_for "GNOME Shell" grep -q "GNOME Shell started" "$session/logs/gnome-shell.log"
 export WAYLAND_DISPLAY=wayland-gnome
 
-# XWayland: its display number is on its command line, its cookie in the runtime folder.
-xwayland_display() {
-  local pid
-  for pid in $(pgrep -P "$shell_pid" -x Xwayland); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" | grep -m1 '^:[0-9]*$' && return 0
-  done
-  return 1
-}
-wait_for "XWayland" xwayland_display
-DISPLAY="$(xwayland_display)"
+# XWayland: its cookie is in the runtime folder.
+wait_for "XWayland" xwayland_display_of "$shell_pid"
+DISPLAY="$(xwayland_display_of "$shell_pid")"
 cookies=("$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
 export DISPLAY XAUTHORITY="${cookies[0]}"
 wait_for "XWayland" xdpyinfo

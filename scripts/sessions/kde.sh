@@ -13,7 +13,8 @@
 #   SONORIX_SCREENSHOT FILE   the whole screen as a PNG
 #   SONORIX_KDE_XVFB          the private X display KWin draws into
 #
-# Variables from headless-session: session, root, here, pids; function wait_for.
+# Variables from headless-session: session, root, here, pids; functions wait_for and
+# xwayland_display_of.
 # shellcheck shell=bash disable=SC2154  # session and root come from headless-session
 
 # KDE's portal backend only, as a Plasma install has it.
@@ -58,16 +59,8 @@ kwin_pid=$!
 wait_for "KWin" test -S "$XDG_RUNTIME_DIR/wayland-kde"
 export WAYLAND_DISPLAY=wayland-kde
 
-# XWayland: its display number is on its command line.
-kwin_xwayland_display() {
-  local pid
-  for pid in $(pgrep -P "$kwin_pid" -x Xwayland); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" | grep -m1 '^:[0-9]*$' && return 0
-  done
-  return 1
-}
-wait_for "XWayland" kwin_xwayland_display
-DISPLAY="$(kwin_xwayland_display)"
+wait_for "XWayland" xwayland_display_of "$kwin_pid"
+DISPLAY="$(xwayland_display_of "$kwin_pid")"
 export DISPLAY
 wait_for "XWayland" xdpyinfo
 
