@@ -382,8 +382,9 @@ export class DictationController {
     if (this.state.lastOutput) await this.copy(this.state.lastOutput);
   }
 
+  /** The overlay's gear: the settings take the keyboard, as from the tray. */
   openSettings(): void {
-    this.update({ settingsOpen: true });
+    void this.bringForward({ settingsOpen: true });
   }
 
   closeSettings(): void {

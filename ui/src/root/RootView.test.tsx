@@ -88,6 +88,9 @@ describe("RootView window size", () => {
     fireEvent.click(screen.getByRole("button", { name: "Settings" }));
     await step();
     expect(windowCalls(bridge)).toEqual([
+      // The settings take the keyboard, opened from the gear as from the tray.
+      ["show", {}],
+      ["set_focus", {}],
       ["set_resizable", { value: false }],
       ["set_size", { width: 700, height: 550 }],
       ["center", {}],
