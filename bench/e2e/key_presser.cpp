@@ -1,6 +1,7 @@
 // Presses keys through XTest on request, for latency measurements: reads lines such as
 // "ctrl+space" or "Escape" from standard input, sends the press and release, and prints the
-// wall-clock time (milliseconds since the epoch) at which the press reached the X server.
+// wall-clock time (milliseconds since the epoch) at which the presses were sent to the X server
+// (written to its socket).
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -44,8 +45,9 @@ int main() {
   while (std::getline(std::cin, line)) {
     const auto codes = keycodes(display, line);
     for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XSync(display, False);
+    XFlush(display);
     const double pressed = now_ms();
+    XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));  // a key held as briefly as a tap
     for (auto it = codes.rbegin(); it != codes.rend(); ++it)
       XTestFakeKeyEvent(display, *it, False, CurrentTime);

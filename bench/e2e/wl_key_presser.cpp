@@ -1,7 +1,7 @@
 // Presses keys through a Wayland virtual keyboard on request, for latency measurements in a
 // Wayland session: reads lines such as "ctrl+space", sends the presses and releases in order and
-// prints the wall-clock time (milliseconds since the epoch) at which the presses had reached the
-// compositor. The keyboard is made once, as a physical one exists before the user types.
+// prints the wall-clock time (milliseconds since the epoch) at which the last press was sent to
+// the compositor. The keyboard is made once, as a physical one exists before the user types.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/wl_virtual_keyboard.h"
+#include "platform/linux/wl_virtual_keyboard_session.h"
 
 namespace {
 
@@ -46,13 +47,18 @@ int main() {
     std::cerr << "wl_key_presser: " << keyboard.error() << '\n';
     return 1;
   }
+  // A new keyboard holds its first keys back this long; none is sent sooner from here.
+  std::this_thread::sleep_for(sonorix::platform::wl::kNewKeyboardSettle);
   std::string line;
   while (std::getline(std::cin, line)) {
     const auto keys = keys_of(line);
-    for (const Key& key : keys)
-      if (auto pressed = (*keyboard)->press(key); !pressed)
-        std::cerr << "wl_key_presser: " << pressed.error() << '\n';
-    const double pressed = now_ms();  // every press has reached the compositor
+    double pressed = 0;
+    for (const Key& key : keys) {
+      // press() writes the event at once, then waits for the compositor's round trip.
+      pressed = now_ms();
+      if (auto sent = (*keyboard)->press(key); !sent)
+        std::cerr << "wl_key_presser: " << sent.error() << '\n';
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(15));  // a key held as briefly as a tap
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) (void)(*keyboard)->release(*key);
     std::printf("%.3f\n", pressed);

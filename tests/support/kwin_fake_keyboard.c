@@ -1,7 +1,7 @@
 // Sends keys into KWin as a keyboard would, through KWin's fake-input protocol, for the tests of
 // the Plasma session. The arguments are wtype's:
 //
-//   kwin_fake_keyboard [-M MOD] [-m MOD] [-k KEY] [-P KEY] [-p KEY] [-s MS] ...
+//   kwin_fake_keyboard [-M MOD] [-m MOD] [-k KEY] [-P KEY] [-p KEY] [-s MS] [-t] ...
 //
 // -M/-m press/release a modifier (ctrl, alt, shift, super, altgr), -k presses and releases a key,
 // -P/-p press/release a key, -s pauses for MS milliseconds. Keys are xkb keysym names (space,
@@ -10,10 +10,15 @@
 // sent, so a key pressed with -P and followed by -s stays down for the whole pause (KWin repeats
 // it meanwhile). Keys still down at the end are released, as when a keyboard is unplugged.
 //
+// -t, which wtype lacks, is for latency measurements: the key event of the next key option (the
+// press of -k) is stamped with the wall-clock time at which it was written to KWin's socket, and
+// the time is printed as a line of milliseconds since the epoch once KWin has handled the event:
+// `-M ctrl -t -P space -s 15 -p space -m ctrl` prints when the press of space was sent.
+//
 // KWin offers the protocol only to programs it trusts: a .desktop file in
 // $XDG_DATA_HOME/applications whose Exec is this program's absolute path and which has
 // X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input.
-#define _POSIX_C_SOURCE 200809L  // nanosleep
+#define _POSIX_C_SOURCE 200809L  // nanosleep, clock_gettime
 
 #include <errno.h>
 #include <linux/input-event-codes.h>
@@ -34,6 +39,7 @@ struct injector {
   struct xkb_keymap* keymap;
   unsigned down[kMaxDown];
   int down_count;
+  int stamp_next;  // -t came: stamp the next key event of an option
 };
 
 static void on_global(void* data, struct wl_registry* registry, uint32_t name,
@@ -57,12 +63,31 @@ static void pause_ms(long ms) {
   }
 }
 
-// Sends one key event and waits until KWin has handled it.
-static int send_key(struct injector* injector, unsigned code, unsigned state) {
+static double wall_clock_ms(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
+}
+
+// Sends one key event and waits until KWin has handled it. With `stamp`, prints the time at
+// which the event was written to KWin's socket.
+static int send_key(struct injector* injector, unsigned code, unsigned state, int stamp) {
   org_kde_kwin_fake_input_keyboard_key(injector->fake_input, code, state);
+  double sent = 0;
+  if (stamp) {
+    if (wl_display_flush(injector->display) < 0) {
+      fprintf(stderr, "kwin_fake_keyboard: the connection to KWin broke\n");
+      return -1;
+    }
+    sent = wall_clock_ms();
+  }
   if (wl_display_roundtrip(injector->display) < 0) {
     fprintf(stderr, "kwin_fake_keyboard: the connection to KWin broke\n");
     return -1;
+  }
+  if (stamp) {
+    printf("%.3f\n", sent);
+    fflush(stdout);
   }
   if (state == kPressed) {
     if (injector->down_count < kMaxDown) injector->down[injector->down_count++] = code;
@@ -117,40 +142,48 @@ static int key_code(struct injector* injector, const char* name, unsigned* code,
   return -1;
 }
 
-static int press_key(struct injector* injector, const char* name, int press, int release) {
+// Presses and/or releases the key that yields NAME; `stamp` stamps its first event (not Shift's).
+static int press_key(struct injector* injector, const char* name, int press, int release,
+                     int stamp) {
   unsigned code;
   int shifted;
   if (key_code(injector, name, &code, &shifted) < 0) return -1;
-  if (shifted && press && send_key(injector, KEY_LEFTSHIFT, kPressed) < 0) return -1;
-  if (press && send_key(injector, code, kPressed) < 0) return -1;
-  if (release && send_key(injector, code, kReleased) < 0) return -1;
-  if (shifted && release && send_key(injector, KEY_LEFTSHIFT, kReleased) < 0) return -1;
+  if (shifted && press && send_key(injector, KEY_LEFTSHIFT, kPressed, 0) < 0) return -1;
+  if (press && send_key(injector, code, kPressed, stamp) < 0) return -1;
+  if (release && send_key(injector, code, kReleased, stamp && !press) < 0) return -1;
+  if (shifted && release && send_key(injector, KEY_LEFTSHIFT, kReleased, 0) < 0) return -1;
   return 0;
 }
 
 static int run(struct injector* injector, int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* option = argv[i];
+    if (strcmp(option, "-t") == 0) {
+      injector->stamp_next = 1;
+      continue;
+    }
     if (strlen(option) != 2 || option[0] != '-' || !strchr("MmkPps", option[1]) || i + 1 >= argc) {
       fprintf(stderr,
-              "kwin_fake_keyboard: expected -M, -m, -k, -P, -p or -s and a value at \"%s\"\n",
+              "kwin_fake_keyboard: expected -t, or -M, -m, -k, -P, -p, -s and a value, at \"%s\"\n",
               option);
       return -1;
     }
     const char* value = argv[++i];
+    const int stamp = injector->stamp_next && option[1] != 's';
+    if (stamp) injector->stamp_next = 0;
     unsigned code;
     switch (option[1]) {
       case 'M':
       case 'm':
         if (modifier_code(value, &code) < 0) return -1;
-        if (send_key(injector, code, option[1] == 'M' ? kPressed : kReleased) < 0) return -1;
+        if (send_key(injector, code, option[1] == 'M' ? kPressed : kReleased, stamp) < 0) return -1;
         break;
       case 'k':
-        if (press_key(injector, value, 1, 1) < 0) return -1;
+        if (press_key(injector, value, 1, 1, stamp) < 0) return -1;
         break;
       case 'P':
       case 'p':
-        if (press_key(injector, value, option[1] == 'P', option[1] == 'p') < 0) return -1;
+        if (press_key(injector, value, option[1] == 'P', option[1] == 'p', stamp) < 0) return -1;
         break;
       case 's':
         pause_ms(strtol(value, NULL, 10));
@@ -189,7 +222,7 @@ int main(int argc, char** argv) {
                                        "sends the keys of end-to-end tests");
   int status = run(&injector, argc, argv) < 0 ? 1 : 0;
   while (injector.down_count > 0 &&
-         send_key(&injector, injector.down[injector.down_count - 1], kReleased) == 0) {
+         send_key(&injector, injector.down[injector.down_count - 1], kReleased, 0) == 0) {
   }
   org_kde_kwin_fake_input_destroy(injector.fake_input);
   wl_registry_destroy(registry);
