@@ -33,7 +33,7 @@ std::vector<CommandSpec> command_table() {
         {"vocabulary", TextOrNull}},
        Task,
        {}},
-      {"test_connection", {{"provider", Text}, {"apiKey", Text}}, Task, {}},
+      {"test_connection", {{"provider", Text}, {"apiKey", Text}, {"model", TextOrNull}}, Task, {}},
       {"inject_text", {{"text", Text}, {"method", TextOrNull}}, Task, {}},
       {"get_api_key", {}, Interface, {}},
       {"set_api_key", {{"key", Text}}, Interface, {}},
