@@ -174,6 +174,7 @@ test("Test Connection with a model the listing lacks reads Model Not Listed and 
     (await said.getText()).trim(),
     "The key works, but the provider does not list the model “whisper-large-v3”: choose another model.",
   );
+  await sleep(300); // the button's colours have settled
   await app.screenshot("settings-api-tab-model-not-listed");
   await chooseModel("whisper-large-v3-turbo");
   await waitForText(await testButton(), "Test Connection");
