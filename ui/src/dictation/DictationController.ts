@@ -387,6 +387,11 @@ export class DictationController {
     void this.bringForward({ settingsOpen: true });
   }
 
+  /** The overlay menu's History: the history comes forward, as from the tray. */
+  openHistory(): void {
+    void this.bringForward({ historyOpen: true });
+  }
+
   closeSettings(): void {
     this.update({ settingsOpen: false, settingsInitialTab: null });
   }
