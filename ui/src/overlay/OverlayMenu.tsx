@@ -1,5 +1,6 @@
 import { History, Power, Settings } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 
 export interface OverlayMenuActions {
   openSettings: () => void;
@@ -24,14 +25,16 @@ export const MENU_LEAVE_GRACE_MS = 600;
 
 /**
  * The gear and its menu: Settings, History and Quit, the way to every part without a tray. It
- * fits inside the overlay's 400 by 95 bar beside the gear, so the window keeps its size. Arrow
+ * fits inside the overlay's 400 by 95 bar beside the gear, so the window keeps its size; it is
+ * drawn over everything in the page, the history panel included. Arrow
  * keys, Home and End move between the items, Escape and Tab close it; so do a press outside it,
  * the pointer leaving the window, and a recording starting.
  */
 export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuProps) {
   const [open, setOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState({ top: 0, left: 0 });
   const gear = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
   const items = useRef<HTMLButtonElement[]>([]);
 
   const close = (refocusGear = false) => {
@@ -47,7 +50,8 @@ export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuPr
     if (!open) return;
     items.current[0]?.focus();
     const pressedOutside = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
+      const target = event.target as Node;
+      if (!gear.current?.contains(target) && !menu.current?.contains(target)) setOpen(false);
     };
     let leftAt: ReturnType<typeof setTimeout> | undefined;
     const left = () => {
@@ -94,10 +98,17 @@ export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuPr
     }
   };
 
+  // Beside the gear, at the top of the bar.
+  const show = (shown: boolean) => {
+    const at = gear.current?.getBoundingClientRect();
+    if (shown && at) setPlace({ top: at.top, left: at.right + 4 });
+    setOpen(shown);
+  };
+
   const openFromKeys = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
     event.preventDefault();
-    setOpen(true);
+    show(true);
   };
 
   items.current = [];
@@ -106,7 +117,7 @@ export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuPr
   };
 
   return (
-    <div ref={root} className="contents">
+    <>
       <button
         ref={gear}
         type="button"
@@ -116,37 +127,46 @@ export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuPr
         aria-expanded={open}
         aria-controls="overlay-menu"
         className={gearClassName}
-        onClick={() => setOpen((was) => !was)}
+        onClick={() => show(!open)}
         onKeyDown={openFromKeys}
       >
         <Settings size={11} />
       </button>
-      <div
-        id="overlay-menu"
-        role="menu"
-        aria-label="Sonorix"
-        aria-hidden={!open}
-        inert={!open}
-        onKeyDown={moveFocus}
-        onMouseDown={(event) => event.stopPropagation()}
-        className={`absolute top-0 left-5 z-30 w-32 flex-col rounded-xl border border-white/10 bg-neutral-900 p-1 shadow-lg shadow-black/60 transition-[opacity,scale,display] transition-discrete duration-150 ${open ? "flex scale-100 opacity-100 starting:scale-95 starting:opacity-0" : "hidden scale-95 opacity-0"}`}
-      >
-        <MenuItem
-          ref={item(0)}
-          icon={<Settings size={13} />}
-          onClick={choose(actions.openSettings)}
+      {createPortal(
+        <div
+          ref={menu}
+          id="overlay-menu"
+          role="menu"
+          aria-label="Sonorix"
+          aria-hidden={!open}
+          inert={!open}
+          onKeyDown={moveFocus}
+          onMouseDown={(event) => event.stopPropagation()}
+          style={place}
+          className={`fixed z-50 w-32 flex-col rounded-xl border border-white/10 bg-neutral-900 p-1 shadow-lg shadow-black/60 transition-[opacity,scale,display] transition-discrete duration-150 ${open ? "flex scale-100 opacity-100 starting:scale-95 starting:opacity-0" : "hidden scale-95 opacity-0"}`}
         >
-          Settings
-        </MenuItem>
-        <MenuItem ref={item(1)} icon={<History size={13} />} onClick={choose(actions.openHistory)}>
-          History
-        </MenuItem>
-        <div role="separator" className="mx-1.5 my-0.5 h-px shrink-0 bg-white/10" />
-        <MenuItem ref={item(2)} icon={<Power size={13} />} onClick={choose(actions.quit)} danger>
-          Quit
-        </MenuItem>
-      </div>
-    </div>
+          <MenuItem
+            ref={item(0)}
+            icon={<Settings size={13} />}
+            onClick={choose(actions.openSettings)}
+          >
+            Settings
+          </MenuItem>
+          <MenuItem
+            ref={item(1)}
+            icon={<History size={13} />}
+            onClick={choose(actions.openHistory)}
+          >
+            History
+          </MenuItem>
+          <div role="separator" className="mx-1.5 my-0.5 h-px shrink-0 bg-white/10" />
+          <MenuItem ref={item(2)} icon={<Power size={13} />} onClick={choose(actions.quit)} danger>
+            Quit
+          </MenuItem>
+        </div>,
+        document.body,
+      )}
+    </>
   );
 }
 
