@@ -122,7 +122,7 @@ test("the gear opens a menu of Settings, History and Quit inside the overlay's o
   assert.ok(box.bottom <= box.height && box.right <= box.width, JSON.stringify(box));
   assert.deepEqual(await windowSize(), { width: 400, height: 95 });
   await sleep(300); // the menu has faded in
-  await app.screenshot("overlay-menu", { docs: true });
+  await app.screenshot("overlay-menu");
 
   // Escape closes it and gives the focus back to the gear; so does a press elsewhere on the bar.
   await items[1].sendKeys("\uE00C");
