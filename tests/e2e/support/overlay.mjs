@@ -64,9 +64,11 @@ export async function clickButton(app, name) {
   await button.click();
 }
 
-// The overlay's gear opens its menu; `item` is "Settings", "History" or "Quit".
+// The overlay's gear opens its menu (a click on the gear of an open menu closes it); `item` is
+// "Settings", "History" or "Quit".
 export async function openMenu(app) {
-  await (await app.driver.findElement(By.css('button[aria-label="Menu"]'))).click();
+  const gear = await app.driver.findElement(By.css('button[aria-label="Menu"]'));
+  if ((await gear.getAttribute("aria-expanded")) !== "true") await gear.click();
   await app.waitFor(
     'return document.querySelector("[role=menu]")?.getAttribute("aria-hidden") === "false"',
   );
