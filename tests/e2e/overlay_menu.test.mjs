@@ -17,6 +17,7 @@ const binary = process.env.SONORIX_BINARY;
 const workDir = join(artifacts, "overlay-menu");
 const statusFile = join(workDir, "exit-status");
 const wrapper = join(workDir, "sonorix-noting-its-end");
+const settingsPath = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "settings.json");
 let app;
 
 const menuShown =
@@ -38,7 +39,7 @@ function sonorix(...args) {
 async function startApp() {
   rmSync(statusFile, { force: true });
   app = await App.start({ program: wrapper });
-  await configure(app, { hasCompletedOnboarding: true, keepHistory: true });
+  await configure(app, { hasCompletedOnboarding: true });
 }
 
 /** The status the app ended with, once it has ended. */
@@ -103,6 +104,12 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
+  // The suites share the desktop session: the record made up here goes again.
+  if (existsSync(settingsPath)) {
+    const stored = JSON.parse(readFileSync(settingsPath, "utf8"));
+    delete stored.history;
+    writeFileSync(settingsPath, JSON.stringify(stored));
+  }
 });
 
 test("the gear opens a menu of Settings, History and Quit inside the overlay's own size", async () => {
