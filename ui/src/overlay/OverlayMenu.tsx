@@ -25,10 +25,10 @@ export const MENU_LEAVE_GRACE_MS = 600;
 
 /**
  * The gear and its menu: Settings, History and Quit, the way to every part without a tray. It
- * fits inside the overlay's 400 by 95 bar beside the gear, so the window keeps its size; it is
- * drawn over everything in the page, the history panel included. Arrow
- * keys, Home and End move between the items, Escape and Tab close it; so do a press outside it,
- * the pointer leaving the window, and a recording starting.
+ * fits inside the overlay's 400 by 95 bar beside the gear, so the window keeps its size, and it
+ * is drawn over everything in the page, the history panel included. Arrow keys, Home and End move
+ * between the items; Escape and Tab close it, and so do a press outside it, the pointer leaving
+ * the window, and a recording starting.
  */
 export function OverlayMenu({ actions, closeWhen, gearClassName }: OverlayMenuProps) {
   const [open, setOpen] = useState(false);
