@@ -1,6 +1,7 @@
 // The `sonorix` command. A control option (`--press`, `--toggle`, …) is handed to the running
 // copy from here, so that a key binding of the desktop costs a few milliseconds instead of the
-// loading of the whole application. Anything else starts the application itself.
+// loading of the whole application; --help and --version are answered here too. Anything else
+// starts the application itself, which also tells what is wrong with a command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   // Test builds' "--automation" goes on to the application, which checks it.
   const auto line = sonorix::app::parse_command_line(args, true);
-  if (line && line->control) return sonorix::app::send_control_request(*line->control);
+  if (line) {
+    if (auto status = sonorix::app::act_without_starting(*line)) return *status;
+  }
 
   const fs::path self = own_path();
   const fs::path app = application_path(self);

@@ -7,7 +7,8 @@
 #include "app/startup.h"
 
 // Without options Sonorix starts (or brings the running copy forward). A control option hands
-// one request to the running copy, for key bindings made in the desktop's own settings. Test
+// one request to the running copy, for key bindings made in the desktop's own settings and for
+// desktops without a tray; --help and --version print and leave. Test
 // builds also accept "--automation", so that WebKitWebDriver can launch and drive the app.
 int main(int argc, char** argv) {
 #ifdef SONORIX_AUTOMATION
@@ -18,9 +19,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto line = sonorix::app::parse_command_line(args, kAutomationAllowed);
   if (!line) {
-    std::fprintf(stderr, "sonorix: %s\n%s", line.error().c_str(), sonorix::app::kUsage);
+    std::fprintf(stderr, "sonorix: %s\nTry \"sonorix --help\" for the options.\n",
+                 line.error().c_str());
     return 2;
   }
-  if (line->control) return sonorix::app::send_control_request(*line->control);
+  if (auto status = sonorix::app::act_without_starting(*line)) return *status;
   return sonorix::app::run_sonorix(line->automation);
 }

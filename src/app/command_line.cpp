@@ -1,6 +1,15 @@
 #include "app/command_line.h"
 
 namespace sonorix::app {
+namespace {
+
+std::optional<Answer> parse_answer(std::string_view arg) {
+  if (arg == "--help") return Answer::Help;
+  if (arg == "--version") return Answer::Version;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::expected<CommandLine, std::string> parse_command_line(std::span<const std::string_view> args,
                                                            bool automation_allowed) {
@@ -10,15 +19,17 @@ std::expected<CommandLine, std::string> parse_command_line(std::span<const std::
       line.automation = true;
       continue;
     }
+    const auto answer = parse_answer(arg);
     const auto request =
         arg.starts_with("--") ? shell::parse_request_word(arg.substr(2)) : std::nullopt;
-    if (!request) return std::unexpected("unknown option \"" + std::string(arg) + "\"");
-    if (line.control)
-      return std::unexpected(std::string("give one of --toggle, --press, --release, --cancel"));
+    if (!answer && !request) return std::unexpected("unknown option \"" + std::string(arg) + "\"");
+    if (line.control || line.answer)
+      return std::unexpected(std::string("give one option at a time"));
+    line.answer = answer;
     line.control = request;
   }
-  if (line.control && line.automation)
-    return std::unexpected(std::string("--automation starts the app: it takes no control option"));
+  if ((line.control || line.answer) && line.automation)
+    return std::unexpected(std::string("--automation starts the app: it takes no other option"));
   return line;
 }
 

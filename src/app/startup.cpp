@@ -57,7 +57,9 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
       const auto request = shell::parse_request_word(word);
       const bool repeat = request && repeats &&
                           repeats->is_repeat(*request, shell::ControlRepeatFilter::Clock::now());
-      if (request && !repeat) shell::deliver_control_request(*request, app.events());
+      if (request && !repeat)
+        shell::deliver_control_request(*request, app.events(),
+                                       [&app](int code) { app.request_exit(code); });
       return request.has_value();
     });
   }

@@ -78,6 +78,7 @@ const Grants kGrants = {
     {"path",
      {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
       "is_absolute"}},
+    {"process", {"exit"}},
     {"resources", {"close"}},
     {"tray",
      {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",

@@ -175,6 +175,12 @@ class App final : public Application, public RunnableApplication {
       events_.emit(event->get<std::string>(), args.value("payload", Json()));
       return Json();
     });
+    // The overlay menu's Quit: the app ends with status 0, as by the tray's Quit.
+    operations_.add("process", [this](std::string_view op, const Json&) -> core::CommandResult {
+      if (op != "exit") return core::command_error("process." + std::string(op) + " not supported");
+      request_exit(0);
+      return Json();
+    });
     operations_.add("app", [](std::string_view op, const Json&) -> core::CommandResult {
       if (op == "version") return Json(core::kIdentity.version);
       if (op == "name") return Json(core::kIdentity.product_name);

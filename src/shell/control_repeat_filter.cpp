@@ -15,6 +15,10 @@ constexpr std::chrono::milliseconds kRepeatMargin = 70ms;
 }  // namespace
 
 bool ControlRepeatFilter::is_repeat(ControlRequest request, Clock::time_point now) {
+  const bool dictation_key =
+      request == ControlRequest::Toggle || request == ControlRequest::Press ||
+      request == ControlRequest::Release || request == ControlRequest::Cancel;
+  if (!dictation_key) return false;
   if (request == ControlRequest::Cancel || request == ControlRequest::Release) {
     last_counted_.reset();
     last_heard_.reset();

@@ -17,7 +17,8 @@ namespace sonorix::shell {
 // after the last one that counted), or within a repeat interval and a margin of the previous one
 // heard, repeat or not: a burst is one press however long the keys are held. Presses at other
 // times count, however soon they follow. A release or a cancel ends the burst, so the next press
-// counts; cancels and releases always count.
+// counts; cancels and releases always count. The window's requests (settings, history, quit) always
+// count and leave a burst as it was: opening a view twice is harmless.
 class ControlRepeatFilter {
  public:
   using Clock = std::chrono::steady_clock;

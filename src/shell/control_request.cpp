@@ -6,11 +6,14 @@
 namespace sonorix::shell {
 namespace {
 
-constexpr std::array<std::pair<ControlRequest, std::string_view>, 4> kWords{{
+constexpr std::array<std::pair<ControlRequest, std::string_view>, 7> kWords{{
     {ControlRequest::Toggle, "toggle"},
     {ControlRequest::Press, "press"},
     {ControlRequest::Release, "release"},
     {ControlRequest::Cancel, "cancel"},
+    {ControlRequest::Settings, "settings"},
+    {ControlRequest::History, "history"},
+    {ControlRequest::Quit, "quit"},
 }};
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "shell/tray_menu.h"
 
-#include <cstdlib>
-
 #include "core/event_names.h"
 #include "shell/emit_quietly.h"
+#include "shell/quit_app.h"
 
 namespace sonorix::shell {
 
@@ -19,12 +18,7 @@ std::vector<platform::TrayMenuItem> tray_menu_items() {
 void handle_menu_item(std::string_view item_id, core::EventSink* events,
                       const std::function<void(int)>& request_exit) {
   if (item_id == "quit") {
-    // A recording in progress is dropped; nothing is stopped or saved first.
-    if (request_exit) {
-      request_exit(0);
-    } else {
-      std::exit(0);
-    }
+    quit_app(request_exit);
   } else if (events == nullptr) {
     return;
   } else if (item_id == "settings") {

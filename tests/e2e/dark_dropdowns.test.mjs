@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { By } from "selenium-webdriver";
 import { App, artifacts } from "./support/app.mjs";
-import { configure } from "./support/overlay.mjs";
+import { chooseFromMenu, configure } from "./support/overlay.mjs";
 import { sleep } from "./support/desktop.mjs";
 
 const run = promisify(execFile);
@@ -56,7 +56,7 @@ before(async () => {
   app = await App.start();
   await app.invoke("set_provider_api_key", { name: "groq", key: "gsk_FAKE_test_0000000000" });
   await configure(app, { hasCompletedOnboarding: true, language: "en" });
-  await (await app.driver.findElement(By.css('button[aria-label="Settings"]'))).click();
+  await chooseFromMenu(app, "Settings");
   await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")');
   await app.waitFor("return !!document.querySelector('select#settings-language')");
   await sleep(600); // the window has its settings size and the tab has faded in

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { configure } from "./support/overlay.mjs";
+import { chooseFromMenu, configure } from "./support/overlay.mjs";
 import { key, sleep, speak, storedKey } from "./support/desktop.mjs";
 
 const FAKE_KEY = "gsk_FAKE_test_0000000000";
@@ -66,7 +66,7 @@ const title = async () => (await find("[data-testid=settings-window] h1")).getTe
 
 async function openFromGear() {
   if ((await findAll("[data-testid=settings-window]")).length > 0) await closeSettings();
-  await (await find('button[aria-label="Settings"]')).click();
+  await chooseFromMenu(app, "Settings");
   await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")');
   await waitForWindowSize(700, 550);
 }

@@ -44,8 +44,9 @@ function withTimeout(promise, ms, what) {
 }
 
 export class App {
-  static async start() {
-    if (!binary) throw new Error("SONORIX_BINARY is not set");
+  // `program` stands in for $SONORIX_BINARY: a wrapper that starts it and notes how it ended.
+  static async start({ program = binary } = {}) {
+    if (!program) throw new Error("SONORIX_BINARY is not set");
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
     const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -62,7 +63,7 @@ export class App {
           .usingServer(url)
           .withCapabilities({
             browserName: "sonorix",
-            "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+            "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
           })
           .build(),
         30000,

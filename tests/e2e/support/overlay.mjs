@@ -63,3 +63,21 @@ export async function clickButton(app, name) {
   );
   await button.click();
 }
+
+// The overlay's gear opens its menu (a click on the gear of an open menu closes it); `item` is
+// "Settings", "History" or "Quit".
+export async function openMenu(app) {
+  const gear = await app.driver.findElement(By.css('button[aria-label="Menu"]'));
+  if ((await gear.getAttribute("aria-expanded")) !== "true") await gear.click();
+  await app.waitFor(
+    'return document.querySelector("[role=menu]")?.getAttribute("aria-hidden") === "false"',
+  );
+}
+
+export async function chooseFromMenu(app, item) {
+  await openMenu(app);
+  const choice = await app.driver.findElement(
+    By.xpath(`//*[@role="menu"]/*[@role="menuitem"][normalize-space(.)="${item}"]`),
+  );
+  await choice.click();
+}

@@ -32,6 +32,7 @@ TEST(HostOperations, RefusesWhatIsNotGrantedWithoutRunningIt) {
   }
   EXPECT_FALSE(operations.call({"global-shortcut", "unregister"}, Json::object()).has_value());
   EXPECT_FALSE(operations.call({"webview", "create_webview_window"}, Json::object()).has_value());
+  EXPECT_FALSE(operations.call({"process", "restart"}, Json::object()).has_value());
   EXPECT_EQ(calls, 0);
 
   EXPECT_EQ(operations.call({"window", "set_size"}, Json::object()), Json(true));
@@ -44,6 +45,7 @@ TEST(Permissions, GrantTheOperationsThePageUses) {
       {"window", "set_focus"}, {"store", "save"},        {"store", "get"},
       {"autostart", "enable"}, {"autostart", "disable"}, {"opener", "open_url"},
       {"event", "listen"},     {"event", "emit_to"},     {"global-shortcut", "register"},
+      {"process", "exit"},
   };
   for (const auto& [facility, operation] : granted)
     EXPECT_TRUE(core::is_host_operation_granted(facility, operation))

@@ -87,6 +87,14 @@ TEST(ControlRepeatFilter, PressesRepeatUntilTheReleaseAndCancelsAlwaysCount) {
         {200ms, ControlRequest::Cancel},
         {500ms, ControlRequest::Toggle}},
        "xxx"},
+      {"the window's requests inside a held toggle's burst, which they leave as it was",
+       {{0ms, ControlRequest::Toggle},
+        {30ms, ControlRequest::Settings},
+        {60ms, ControlRequest::History},
+        {490ms, ControlRequest::Toggle},
+        {500ms, ControlRequest::Settings},
+        {520ms, ControlRequest::Quit}},
+       "xxx.xx"},
   };
   for (const auto& c : cases) EXPECT_EQ(counted(c.arrivals), c.counted) << c.what;
 }

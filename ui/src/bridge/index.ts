@@ -3,5 +3,6 @@ export { appWindow, type PhysicalSize } from "./window";
 export { loadStore, StoreFile, type JsonValue } from "./store";
 export { autostart } from "./autostart";
 export { openUrl } from "./opener";
+export { quitApp } from "./process";
 export { emitEvent } from "./events";
 export { CoreCommand, CoreEvent } from "./core";

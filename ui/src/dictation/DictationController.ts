@@ -172,8 +172,8 @@ export class DictationController {
       [CoreEvent.hotkeyReleased, () => this.onHotkeyReleased()],
       [CoreEvent.escapePressed, () => void this.onEscape()],
       [CoreEvent.audioLevel, (payload) => this.onLevel(payload)],
-      [CoreEvent.openSettings, () => void this.bringForward({ settingsOpen: true })],
-      [CoreEvent.openHistory, () => void this.bringForward({ historyOpen: true })],
+      [CoreEvent.openSettings, () => this.openSettings()],
+      [CoreEvent.openHistory, () => this.openHistory()],
       [CoreEvent.togglePolish, () => void this.togglePolish()],
       [CoreEvent.soundServerLost, () => this.sounds.dropOutput()],
       [CoreEvent.pasteConsentRequested, () => this.onConsentRequested()],
@@ -382,9 +382,14 @@ export class DictationController {
     if (this.state.lastOutput) await this.copy(this.state.lastOutput);
   }
 
-  /** The overlay's gear: the settings take the keyboard, as from the tray. */
+  /** The tray's Settings, the overlay menu's and `sonorix --settings`: the settings take the keyboard. */
   openSettings(): void {
     void this.bringForward({ settingsOpen: true });
+  }
+
+  /** The tray's History, the overlay menu's and `sonorix --history`: the history comes forward. */
+  openHistory(): void {
+    void this.bringForward({ historyOpen: true });
   }
 
   closeSettings(): void {

@@ -1,4 +1,4 @@
-import { Loader2, Mic, Settings, Square, X } from "lucide-react";
+import { Loader2, Mic, Square, X } from "lucide-react";
 import { useRef, type MouseEvent } from "react";
 import { appWindow } from "../bridge";
 import type { DictationState } from "../dictation/DictationController";
@@ -6,16 +6,16 @@ import { CentreView } from "./CentreView";
 import { CopyStateIcon } from "./CopyStateIcon";
 import { setStyle } from "./frameClock";
 import { Glow } from "./Glow";
+import { OverlayMenu, type OverlayMenuActions } from "./OverlayMenu";
 import type { LevelSignal } from "./levelSignal";
 import { useFrameAnimation } from "./useFrameAnimation";
 
-export interface OverlayActions {
+export interface OverlayActions extends OverlayMenuActions {
   toggleRecording: () => void;
   cancelRecording: () => void;
   copyDisplayedText: () => void;
   copyLastOutput: () => void;
   retry: () => void;
-  openSettings: () => void;
 }
 
 interface OverlayBarProps {
@@ -91,15 +91,7 @@ function CornerButtons({ state, actions }: { state: DictationState; actions: Ove
     "rounded p-0.5 text-white/25 transition-colors group-hover:text-white/60 hover:!text-white";
   return (
     <div className="absolute top-1 left-2 flex gap-0.5">
-      <button
-        type="button"
-        title="Settings"
-        aria-label="Settings"
-        className={faint}
-        onClick={actions.openSettings}
-      >
-        <Settings size={11} />
-      </button>
+      <OverlayMenu actions={actions} closeWhen={state.recording} gearClassName={faint} />
       {/* While the result shows, its own copy button beside the text is the one to use. */}
       {state.lastOutput && !state.displayText && (
         <button

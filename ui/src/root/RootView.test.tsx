@@ -5,6 +5,7 @@ import { SettingsModel } from "../settings";
 import { SettingsFile } from "../settings/settingsFile";
 import { FakeBridge } from "../test/fakeBridge";
 import { FAKE_KEY, settle, silentSounds } from "../test/helpers";
+import { MENU_LEAVE_GRACE_MS } from "../overlay/OverlayMenu";
 import { RootView } from "./RootView";
 
 beforeEach(() => {
@@ -85,10 +86,11 @@ describe("RootView window size", () => {
     expect(screen.getByText("Ready")).toBeInTheDocument();
     bridge.calls.length = 0;
 
-    fireEvent.click(screen.getByRole("button", { name: "Settings" }));
+    fireEvent.click(screen.getByRole("button", { name: "Menu" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Settings" }));
     await step();
     expect(windowCalls(bridge)).toEqual([
-      // The settings take the keyboard, opened from the gear as from the tray.
+      // The settings take the keyboard, opened from the gear's menu as from the tray.
       ["show", {}],
       ["set_focus", {}],
       ["set_resizable", { value: false }],
@@ -214,7 +216,9 @@ describe("RootView overlay", () => {
     const { bridge, controller } = mount({ hasCompletedOnboarding: true });
     await step();
     bridge.calls.length = 0;
-    fireEvent.mouseDown(screen.getByRole("button", { name: "Settings" }));
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Menu" }));
+    fireEvent.click(screen.getByRole("button", { name: "Menu" }));
+    fireEvent.mouseDown(screen.getByRole("menu"));
     fireEvent.mouseDown(screen.getByText("Ready"));
     await step();
     expect(bridge.names()).toEqual(["plugin:window|start_dragging"]);
@@ -236,6 +240,164 @@ describe("RootView overlay", () => {
     await step();
     expect(screen.getByRole("complementary", { name: "History" })).toBeInTheDocument();
     expect(screen.getByText("copy this")).toBeInTheDocument();
+    controller.dispose();
+  });
+});
+
+describe("RootView overlay menu", () => {
+  const menuItems = () => screen.queryAllByRole("menuitem").map((item) => item.textContent);
+  const gear = () => screen.getByRole("button", { name: "Menu" });
+
+  async function openMenu() {
+    const env = mount({ hasCompletedOnboarding: true });
+    await step();
+    fireEvent.click(gear());
+    await step();
+    return env;
+  }
+
+  it("opens from the gear with Settings, History and Quit, the first item focused", async () => {
+    const { controller } = await openMenu();
+    expect(gear()).toHaveAttribute("aria-expanded", "true");
+    expect(menuItems()).toEqual(["Settings", "History", "Quit"]);
+    expect(screen.getByRole("menuitem", { name: "Settings" })).toHaveFocus();
+    fireEvent.click(gear());
+    await step();
+    expect(menuItems()).toEqual([]);
+    expect(gear()).toHaveAttribute("aria-expanded", "false");
+    controller.dispose();
+  });
+
+  it.each([
+    ["Settings", "open-settings"],
+    ["History", "open-history"],
+  ])("%s does what the tray's %s does, and the menu closes", async (label, event) => {
+    const byTray = mount({ hasCompletedOnboarding: true });
+    await step();
+    byTray.bridge.calls.length = 0;
+    await act(async () => byTray.bridge.emit(event));
+    await step();
+    const trayCalls = windowCalls(byTray.bridge);
+    const page = () => ({
+      overlay: !!screen.queryByTestId("overlay-bar"),
+      history: !!screen.queryByRole("complementary", { name: "History" }),
+      settingsOpen: byTray.controller.getState().settingsOpen,
+    });
+    const trayPage = page();
+    byTray.controller.dispose();
+    byTray.view.unmount();
+
+    const { bridge, controller } = await openMenu();
+    bridge.calls.length = 0;
+    fireEvent.click(screen.getByRole("menuitem", { name: label }));
+    await step();
+    expect(windowCalls(bridge)).toEqual(trayCalls);
+    expect(trayCalls.slice(0, 2)).toEqual([
+      ["show", {}],
+      ["set_focus", {}],
+    ]);
+    expect({ ...page(), settingsOpen: controller.getState().settingsOpen }).toEqual(trayPage);
+    expect(menuItems()).toEqual([]);
+    controller.dispose();
+  });
+
+  it("Quit asks the host to end the app, once", async () => {
+    const { bridge, controller } = await openMenu();
+    bridge.calls.length = 0;
+    fireEvent.click(screen.getByRole("menuitem", { name: "Quit" }));
+    await step();
+    expect(bridge.names()).toEqual(["plugin:process|exit"]);
+    controller.dispose();
+  });
+
+  it("moves between the items with the arrow keys, Home and End, wrapping round", async () => {
+    const { controller } = await openMenu();
+    const menu = screen.getByRole("menu");
+    const focused = () => document.activeElement?.textContent;
+    const seen: (string | null | undefined)[] = [];
+    for (const key of [
+      "ArrowDown",
+      "ArrowDown",
+      "ArrowDown",
+      "ArrowUp",
+      "End",
+      "Home",
+      "ArrowUp",
+    ]) {
+      fireEvent.keyDown(menu, { key });
+      seen.push(focused());
+    }
+    expect(seen).toEqual(["History", "Quit", "Settings", "Quit", "Quit", "Settings", "Quit"]);
+    controller.dispose();
+  });
+
+  it("opens from the keyboard on the gear too", async () => {
+    const { controller } = mount({ hasCompletedOnboarding: true });
+    await step();
+    fireEvent.keyDown(gear(), { key: "ArrowDown" });
+    await step();
+    expect(menuItems()).toEqual(["Settings", "History", "Quit"]);
+    expect(screen.getByRole("menuitem", { name: "Settings" })).toHaveFocus();
+    controller.dispose();
+  });
+
+  it.each<[string, () => void | Promise<void>]>([
+    [
+      "Escape, giving the focus back to the gear",
+      () => {
+        fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+      },
+    ],
+    [
+      "Tab",
+      () => {
+        fireEvent.keyDown(screen.getByRole("menu"), { key: "Tab" });
+      },
+    ],
+    [
+      "a press elsewhere on the bar",
+      () => {
+        fireEvent.pointerDown(screen.getByText("Ready"));
+      },
+    ],
+    [
+      "the window losing the keyboard",
+      () => {
+        fireEvent.blur(window);
+      },
+    ],
+    [
+      "the pointer leaving the window for good",
+      async () => {
+        fireEvent.mouseLeave(document.documentElement);
+        await step(MENU_LEAVE_GRACE_MS);
+      },
+    ],
+  ])("closes on %s, doing nothing", async (what, closeIt) => {
+    const { bridge, controller } = await openMenu();
+    bridge.calls.length = 0;
+    await act(async () => closeIt());
+    await step();
+    expect(menuItems()).toEqual([]);
+    expect(bridge.names()).toEqual([]);
+    if (what.startsWith("Escape")) expect(gear()).toHaveFocus();
+    controller.dispose();
+  });
+
+  it("stays open while the pointer strays out and comes back, and closes when a recording starts", async () => {
+    const { bridge, controller } = await openMenu();
+    fireEvent.mouseLeave(document.documentElement);
+    await step(MENU_LEAVE_GRACE_MS / 2);
+    fireEvent.mouseEnter(document.documentElement);
+    await step(MENU_LEAVE_GRACE_MS * 2);
+    fireEvent.pointerDown(screen.getByRole("menuitem", { name: "History" }));
+    await step();
+    expect(menuItems()).toEqual(["Settings", "History", "Quit"]);
+
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step();
+    expect(screen.getByText("Recording...")).toBeInTheDocument();
+    expect(menuItems()).toEqual([]);
     controller.dispose();
   });
 });

@@ -1,5 +1,6 @@
 import { AnimatePresence } from "motion/react";
 import { useEffect, useMemo, type ReactNode } from "react";
+import { quitApp } from "../bridge";
 import type { DictationController, SettingsTab } from "../dictation/DictationController";
 import { HistoryPanel } from "../history/HistoryPanel";
 import { HotkeyNotice } from "../hotkey/HotkeyNotice";
@@ -68,6 +69,8 @@ function RootContent({
       copyLastOutput: () => void controller.copyLastOutput(),
       retry: () => void controller.retry(),
       openSettings: () => controller.openSettings(),
+      openHistory: () => controller.openHistory(),
+      quit: () => void quitApp().catch((error: unknown) => console.error("Failed to quit:", error)),
     }),
     [controller],
   );
