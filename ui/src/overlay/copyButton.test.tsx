@@ -26,6 +26,8 @@ function Bar({ controller }: { controller: DictationController }) {
     copyLastOutput: () => void controller.copyLastOutput(),
     retry: () => void controller.retry(),
     openSettings: () => controller.openSettings(),
+    openHistory: () => controller.openHistory(),
+    quit: () => undefined,
   };
   return <OverlayBar state={state} isLoading={false} actions={actions} />;
 }
