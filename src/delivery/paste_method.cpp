@@ -10,10 +10,13 @@ namespace {
 // Programs with paste keys of their own, by the names their windows carry, lower case. Terminals
 // paste with Control+Shift+V, since Control+V reaches the program running inside them; xterm and
 // rxvt paste the primary selection with Shift+Insert and have no paste key of their own. Emacs
-// scrolls on Control+V and yanks the clipboard on Shift+Insert (also in its Wayland builds, by
-// their app ids, and where the user's keys change Control+Y).
+// scrolls on Control+V; Shift+Insert yanks there, also where a key map such as Evil's takes
+// Control+Y. Its Wayland builds carry the name of the program file as their app id.
 constexpr std::pair<std::string_view, PasteMethod> kOwnPasteKeys[] = {
     {"emacs", PasteMethod::ShiftInsert},
+    {"emacs-gtk", PasteMethod::ShiftInsert},
+    {"emacs-pgtk", PasteMethod::ShiftInsert},
+    {"emacs-wayland", PasteMethod::ShiftInsert},
     {"org.gnu.emacs", PasteMethod::ShiftInsert},
     {"alacritty", PasteMethod::ControlShiftV},
     {"blackbox", PasteMethod::ControlShiftV},

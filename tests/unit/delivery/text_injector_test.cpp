@@ -461,6 +461,7 @@ TEST(PasteMethod, TerminalsPasteWithTheirOwnKeys) {
       {{"emacs", "Emacs"}, PasteMethod::ShiftInsert},
       {{"emacs"}, PasteMethod::ShiftInsert},
       {{"org.gnu.emacs"}, PasteMethod::ShiftInsert},
+      {{"emacs-pgtk"}, PasteMethod::ShiftInsert},
       {{"chromium", "Chromium"}, PasteMethod::ControlV},
       {{"zenity", "Zenity"}, PasteMethod::ControlV},
       // Only whole names count.
