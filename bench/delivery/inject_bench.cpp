@@ -46,6 +46,14 @@ class TimedClipboard final : public platform::Clipboard {
       std::string_view text, platform::ClipboardRetention retention) override {
     return real_->write_primary_text(text, retention);
   }
+  std::expected<platform::ClipboardContent, platform::ClipboardReadFailure> read_primary_content(
+      std::size_t byte_limit) override {
+    return real_->read_primary_content(byte_limit);
+  }
+  std::expected<void, std::string> write_primary_content(
+      const platform::ClipboardContent& content) override {
+    return real_->write_primary_content(content);
+  }
   std::optional<Clock::time_point> wait_for_fetch(std::chrono::milliseconds timeout) override {
     fetched = real_->wait_for_fetch(timeout);
     return fetched;
@@ -102,7 +110,7 @@ void BM_PastePath(benchmark::State& state) {
         .diagnostics = diagnostics,
     };
     const auto start = Clock::now();
-    auto injected = inject_text(kPasted, PasteMethod::ControlV, ports);
+    auto injected = inject_text(kPasted, {.method = PasteMethod::ControlV, .programs = {}}, ports);
     const auto end = Clock::now();
     state.counters["failed"] = injected && clipboard.fetched ? 0 : 1;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -34,7 +34,7 @@ std::vector<CommandSpec> command_table() {
        Task,
        {}},
       {"test_connection", {{"provider", Text}, {"apiKey", Text}, {"model", TextOrNull}}, Task, {}},
-      {"inject_text", {{"text", Text}, {"method", TextOrNull}}, Task, {}},
+      {"inject_text", {{"text", Text}, {"method", TextOrNull}, {"programs", TextOrNull}}, Task, {}},
       {"get_api_key", {}, Interface, {}},
       {"set_api_key", {{"key", Text}}, Interface, {}},
       {"delete_api_key", {}, Interface, {}},

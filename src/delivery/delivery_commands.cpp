@@ -1,5 +1,6 @@
 #include "delivery/delivery_commands.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <thread>
@@ -9,6 +10,38 @@
 #include "platform/focused_program.h"
 
 namespace sonorix::delivery {
+namespace {
+
+// The setting's value; one this version does not know counts as automatic.
+PasteMethod method_of_setting(std::string_view name) {
+  return paste_method_named(name).value_or(PasteMethod::Automatic);
+}
+
+// The user's programs with their own method: one line each, the program's name, a tab and the
+// method's setting. Lines without a name are left out.
+std::vector<ProgramPasteMethod> program_methods(std::string_view lines) {
+  std::vector<ProgramPasteMethod> programs;
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+    const std::size_t tab = line.find('\t');
+    if (tab == 0 || tab == std::string_view::npos) continue;
+    programs.push_back({.program = std::string(line.substr(0, tab)),
+                        .method = method_of_setting(line.substr(tab + 1))});
+  }
+  return programs;
+}
+
+// What the page learns: the program the text went to, by the name to show the user (null when
+// the desktop did not tell), and the method used.
+Json delivery_reply(const Delivery& delivery) {
+  const std::string program = program_name_to_show(delivery.program);
+  return Json{{"program", program.empty() ? Json(nullptr) : Json(program)},
+              {"method", std::string(paste_method_name(delivery.method))}};
+}
+
+}  // namespace
 
 void bind_delivery_commands(core::CommandCatalog& catalog) {
   catalog.bind(
@@ -31,12 +64,13 @@ void bind_delivery_commands(core::CommandCatalog& catalog) {
             .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
             .diagnostics = std::cerr,
         };
-        // The setting's value; one this version does not know counts as automatic.
-        const PasteMethod method = paste_method_named(args.optional_text("method").value_or(""))
-                                       .value_or(PasteMethod::Automatic);
-        if (auto injected = inject_text(args.text("text"), method, ports); !injected)
-          return core::command_error(injected.error());
-        return Json(nullptr);
+        const PastePreferences preferences{
+            .method = method_of_setting(args.optional_text("method").value_or("")),
+            .programs = program_methods(args.optional_text("programs").value_or("")),
+        };
+        auto injected = inject_text(args.text("text"), preferences, ports);
+        if (!injected) return core::command_error(injected.error());
+        return delivery_reply(*injected);
       });
 }
 

@@ -1,15 +1,23 @@
 #include "delivery/paste_method.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace sonorix::delivery {
 namespace {
 
-// Terminal emulators by the names their windows carry, lower case. Terminals paste with
-// Control+Shift+V, since Control+V reaches the program running inside them; xterm and rxvt paste
-// the primary selection with Shift+Insert and have no paste key of their own.
-constexpr std::pair<std::string_view, PasteMethod> kTerminals[] = {
+// Programs with paste keys of their own, by the names their windows carry, lower case. Terminals
+// paste with Control+Shift+V, since Control+V reaches the program running inside them; xterm and
+// rxvt paste the primary selection with Shift+Insert and have no paste key of their own. Emacs
+// scrolls on Control+V; Shift+Insert yanks there, also where a key map such as Evil's takes
+// Control+Y. Its Wayland builds carry the name of the program file as their app id.
+constexpr std::pair<std::string_view, PasteMethod> kOwnPasteKeys[] = {
+    {"emacs", PasteMethod::ShiftInsert},
+    {"emacs-gtk", PasteMethod::ShiftInsert},
+    {"emacs-pgtk", PasteMethod::ShiftInsert},
+    {"emacs-wayland", PasteMethod::ShiftInsert},
+    {"org.gnu.emacs", PasteMethod::ShiftInsert},
     {"alacritty", PasteMethod::ControlShiftV},
     {"blackbox", PasteMethod::ControlShiftV},
     {"com.raggesilver.blackbox", PasteMethod::ControlShiftV},
@@ -68,28 +76,56 @@ std::string lower_ascii(std::string_view text) {
   return lower;
 }
 
+constexpr std::array<std::pair<std::string_view, PasteMethod>, 5> kNames{{
+    {"automatic", PasteMethod::Automatic},
+    {"control-v", PasteMethod::ControlV},
+    {"control-shift-v", PasteMethod::ControlShiftV},
+    {"shift-insert", PasteMethod::ShiftInsert},
+    {"type", PasteMethod::Type},
+}};
+
+bool same_name(std::string_view one, std::string_view other) {
+  return lower_ascii(one) == lower_ascii(other);
+}
+
 }  // namespace
 
 std::optional<PasteMethod> paste_method_named(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, PasteMethod>, 5> kNames{{
-      {"automatic", PasteMethod::Automatic},
-      {"control-v", PasteMethod::ControlV},
-      {"control-shift-v", PasteMethod::ControlShiftV},
-      {"shift-insert", PasteMethod::ShiftInsert},
-      {"type", PasteMethod::Type},
-  }};
   for (const auto& [known, method] : kNames)
     if (name == known) return method;
   return std::nullopt;
 }
 
+std::string_view paste_method_name(PasteMethod method) {
+  for (const auto& [name, known] : kNames)
+    if (method == known) return name;
+  return "automatic";
+}
+
 PasteMethod paste_method_for_program(std::span<const std::string> names) {
-  for (const std::string& name : names) {
-    const std::string lower = lower_ascii(name);
-    for (const auto& [terminal, method] : kTerminals)
-      if (lower == terminal) return method;
-  }
+  for (const std::string& name : names)
+    for (const auto& [program, method] : kOwnPasteKeys)
+      if (same_name(name, program)) return method;
   return PasteMethod::ControlV;
+}
+
+PasteMethod choose_paste_method(std::span<const std::string> names,
+                                const PastePreferences& preferences) {
+  PasteMethod chosen = preferences.method;
+  const auto named = [&](const ProgramPasteMethod& entry) {
+    return !entry.program.empty() && std::ranges::any_of(names, [&](const auto& name) {
+      return same_name(name, entry.program);
+    });
+  };
+  if (auto own = std::ranges::find_if(preferences.programs, named);
+      own != preferences.programs.end())
+    chosen = own->method;
+  return chosen == PasteMethod::Automatic ? paste_method_for_program(names) : chosen;
+}
+
+std::string program_name_to_show(std::span<const std::string> names) {
+  if (names.size() >= 2 && !names[1].empty()) return names[1];
+  return names.empty() ? std::string() : names[0];
 }
 
 }  // namespace sonorix::delivery

@@ -70,28 +70,63 @@ void restore(const SavedClipboard& saved, const InjectionPorts& ports) {
     log_line(ports, "Clipboard: the previous content could not be put back: " + restored.error());
 }
 
-// Restores the previous content only after the paste target has fetched the new text: restoring
-// earlier would paste the old content into the user's document.
-void restore_after_fetch(const std::optional<SavedClipboard>& saved, const InjectionPorts& ports) {
-  ports.sleep(kEarliestRestore);
-  if (!saved) return;
-  ports.clipboard.wait_for_fetch(kLatestRestore - kEarliestRestore);
-  restore(*saved, ports);
+// Puts the primary selection back: its content, or nobody as its owner when it had none.
+void restore_primary(const ClipboardContent& saved, const InjectionPorts& ports) {
+  if (auto restored = ports.clipboard.write_primary_content(saved); !restored)
+    log_line(ports,
+             "Primary selection: the previous content could not be put back: " + restored.error());
 }
 
-// Puts the text where the paste keys read it. Returns what to put back afterwards.
-std::expected<std::optional<SavedClipboard>, std::string> stage_text(std::string_view text,
-                                                                     PasteMethod method,
-                                                                     const InjectionPorts& ports) {
-  if (method == PasteMethod::ShiftInsert) {
-    if (auto written = ports.clipboard.write_primary_text(text, ClipboardRetention::Transient);
-        !written)
-      return std::unexpected("Failed to set the primary selection: " + written.error());
-    return std::nullopt;
-  }
-  std::optional<SavedClipboard> saved = save_clipboard(ports);
+// What a paste puts back afterwards: the clipboard's content (none when it was empty, which
+// then keeps the text), and for a paste through the primary selection that one's content
+// (empty formats when nobody owned it, which is how it is left).
+struct SavedSelections {
+  std::optional<SavedClipboard> clipboard;
+  std::optional<ClipboardContent> primary;
+
+  bool any() const { return clipboard || primary; }
+};
+
+void restore_all(const SavedSelections& saved, const InjectionPorts& ports) {
+  if (saved.clipboard) restore(*saved.clipboard, ports);
+  if (saved.primary) restore_primary(*saved.primary, ports);
+}
+
+// Restores the previous content only after the paste target has fetched the new text: restoring
+// earlier would paste the old content into the user's document.
+void restore_after_fetch(const SavedSelections& saved, const InjectionPorts& ports) {
+  ports.sleep(kEarliestRestore);
+  if (!saved.any()) return;
+  ports.clipboard.wait_for_fetch(kLatestRestore - kEarliestRestore);
+  restore_all(saved, ports);
+}
+
+// The primary selection as it is before the paste; nothing when it cannot be read.
+std::optional<ClipboardContent> save_primary(const InjectionPorts& ports) {
+  auto content = ports.clipboard.read_primary_content(kLargestSavedClipboard);
+  if (content) return std::move(*content);
+  if (content.error().kind == ClipboardReadFailure::Kind::Empty) return ClipboardContent{};
+  log_line(ports, "Primary selection: " + content.error().reason +
+                      "; it does not come back after the paste.");
+  return std::nullopt;
+}
+
+// Puts the text where the paste keys read it: the clipboard, and for Shift+Insert the primary
+// selection too (xterm reads that one, Emacs and GTK programs the clipboard), so that no key
+// pastes what was there before. Returns what to put back afterwards.
+std::expected<SavedSelections, std::string> stage_text(std::string_view text, PasteMethod method,
+                                                       const InjectionPorts& ports) {
+  SavedSelections saved;
+  saved.clipboard = save_clipboard(ports);
+  if (method == PasteMethod::ShiftInsert) saved.primary = save_primary(ports);
   if (auto written = ports.clipboard.write_text(text, ClipboardRetention::Transient); !written)
     return std::unexpected("Failed to set clipboard: " + written.error());
+  if (method != PasteMethod::ShiftInsert) return saved;
+  if (auto written = ports.clipboard.write_primary_text(text, ClipboardRetention::Transient);
+      !written) {
+    if (saved.clipboard) restore(*saved.clipboard, ports);
+    return std::unexpected("Failed to set the primary selection: " + written.error());
+  }
   return saved;
 }
 
@@ -125,7 +160,7 @@ PasteAttempt paste(std::string_view text, PasteMethod method, const InjectionPor
   }
   if (!sent) {
     // Nothing was pasted: the user's content goes back at once.
-    if (*saved) restore(**saved, ports);
+    restore_all(*saved, ports);
     attempt.result = keyboard_failure(sent.error());
     return attempt;
   }
@@ -135,15 +170,11 @@ PasteAttempt paste(std::string_view text, PasteMethod method, const InjectionPor
   return attempt;
 }
 
-PasteMethod paste_method_of_focused_program(const InjectionPorts& ports) {
-  return paste_method_for_program(ports.focused_program ? ports.focused_program()
-                                                        : std::vector<std::string>{});
-}
-
 // Types the text with `keyboard`. A keyboard that can send only the keys of the desktop's
 // layout, which lacks some of the text's characters, would drop them: when `may_paste`, the
 // text is pasted instead (the clipboard comes back as after any paste); otherwise it fails.
-std::expected<void, std::string> type(std::string_view text, const InjectionPorts& ports,
+std::expected<void, std::string> type(std::string_view text, const Delivery& target,
+                                      const InjectionPorts& ports,
                                       std::unique_ptr<KeyboardSynthesizer> keyboard,
                                       bool may_paste) {
   if (const std::size_t lacking = keyboard->characters_without_keys(text);
@@ -152,9 +183,8 @@ std::expected<void, std::string> type(std::string_view text, const InjectionPort
     log_line(ports, "Typing: the desktop's keyboard layout has no key for " +
                         std::to_string(lacking) +
                         " of the text's characters; pasting the text instead.");
-    PasteMethod method = paste_method_of_focused_program(ports);
-    if (method == PasteMethod::Type) method = PasteMethod::ControlV;
-    PasteAttempt pasted = paste(text, method, ports);
+    // The program's own paste keys, whichever method the user chose for it.
+    PasteAttempt pasted = paste(text, paste_method_for_program(target.program), ports);
     if (pasted.result) return {};
     if (pasted.keyboard) pasted.keyboard->discard();
     return std::unexpected("Failed to type text: " + pasted.result.error());
@@ -165,26 +195,18 @@ std::expected<void, std::string> type(std::string_view text, const InjectionPort
   return {};
 }
 
-std::expected<void, std::string> type(std::string_view text, const InjectionPorts& ports,
-                                      bool may_paste) {
+std::expected<void, std::string> type(std::string_view text, const Delivery& target,
+                                      const InjectionPorts& ports, bool may_paste) {
   auto made = ports.make_keyboard();
   if (!made) return std::unexpected("Failed to type text: " + made.error());
-  return type(text, ports, std::move(*made), may_paste);
+  return type(text, target, ports, std::move(*made), may_paste);
 }
 
-PasteMethod resolve(PasteMethod method, const InjectionPorts& ports) {
-  if (method != PasteMethod::Automatic) return method;
-  return paste_method_of_focused_program(ports);
-}
+std::expected<void, std::string> deliver(std::string_view text, const Delivery& target,
+                                         const InjectionPorts& ports) {
+  if (target.method == PasteMethod::Type) return type(text, target, ports, /*may_paste=*/true);
 
-}  // namespace
-
-std::expected<void, std::string> inject_text(std::string_view text, PasteMethod method,
-                                             const InjectionPorts& ports) {
-  method = resolve(method, ports);
-  if (method == PasteMethod::Type) return type(text, ports, /*may_paste=*/true);
-
-  PasteAttempt pasted = paste(text, method, ports);
+  PasteAttempt pasted = paste(text, target.method, ports);
   if (pasted.result) return {};
   // Without a keyboard there is nothing to type with either (and the desktop would ask the user
   // a second time for the consent just declined).
@@ -197,7 +219,20 @@ std::expected<void, std::string> inject_text(std::string_view text, PasteMethod 
   pasted.keyboard.reset();
   log_line(ports,
            "Clipboard injection failed: " + pasted.result.error() + ". Falling back to typing.");
-  return type(text, ports, /*may_paste=*/false);
+  return type(text, target, ports, /*may_paste=*/false);
+}
+
+}  // namespace
+
+std::expected<Delivery, std::string> inject_text(std::string_view text,
+                                                 const PastePreferences& preferences,
+                                                 const InjectionPorts& ports) {
+  Delivery target;
+  if (ports.focused_program) target.program = ports.focused_program();
+  target.method = choose_paste_method(target.program, preferences);
+  if (auto delivered = deliver(text, target, ports); !delivered)
+    return std::unexpected(std::move(delivered.error()));
+  return target;
 }
 
 }  // namespace sonorix::delivery

@@ -38,11 +38,19 @@ struct InjectionPorts {
   std::ostream& diagnostics;  // receives the lines about the clipboard and a failed paste
 };
 
-// Puts the text into the program that has the keyboard focus by `method`: pastes it through the
-// clipboard with the program's paste keys and puts the whole previous clipboard back (or, for
-// xterm's Shift+Insert, through the primary selection), or types it. Types it when pasting fails.
-// Fails with "Failed to type text: " and the synthesizer's reason only when typing fails too.
-std::expected<void, std::string> inject_text(std::string_view text, PasteMethod method,
-                                             const InjectionPorts& ports);
+// Where a text went: the names of the program that had the focus, and the method used for it.
+struct Delivery {
+  std::vector<std::string> program;
+  PasteMethod method = PasteMethod::ControlV;
+};
+
+// Puts the text into the program that has the keyboard focus by the method the preferences choose
+// for it: pastes it through the clipboard with the program's paste keys (for Shift+Insert through
+// the primary selection as well, since programs differ in which one they read) and puts the whole
+// previous content of both back, or types it. Types it when pasting fails. Fails with "Failed to
+// type text: " and the synthesizer's reason only when typing fails too.
+std::expected<Delivery, std::string> inject_text(std::string_view text,
+                                                 const PastePreferences& preferences,
+                                                 const InjectionPorts& ports);
 
 }  // namespace sonorix::delivery

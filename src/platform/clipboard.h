@@ -84,9 +84,19 @@ class Clipboard {
   virtual std::expected<void, std::string> write_primary_text(std::string_view text,
                                                               ClipboardRetention retention) = 0;
 
-  // Waits until another program has fetched the text of the latest successful write_text of this
-  // object, for at most `timeout`. Returns when the first fetch happened (possibly before the
-  // call), or nothing when no program fetched it in time.
+  // The primary selection's every format, as read_content gives the clipboard's.
+  virtual std::expected<ClipboardContent, ClipboardReadFailure> read_primary_content(
+      std::size_t byte_limit) = 0;
+
+  // Owns the primary selection again with exactly these formats, as the user's own content; with
+  // no formats at all, gives it up, so that nobody owns it.
+  virtual std::expected<void, std::string> write_primary_content(
+      const ClipboardContent& content) = 0;
+
+  // Waits until another program has fetched a text of this object's latest paste — the latest
+  // successful write_text, or a write_primary_text after it — for at most `timeout`. Returns when
+  // the first fetch happened (possibly before the call), or nothing when no program fetched it
+  // in time.
   virtual std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
       std::chrono::milliseconds timeout) = 0;
 

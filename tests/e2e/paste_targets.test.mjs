@@ -1,9 +1,13 @@
-// Dictations into programs that no one here wrote — terminals, a browser, a GTK entry — each
-// with its own paste keys, and the whole clipboard given back after each: images, copied files,
-// rich text, plain text.
+// Dictations into programs that no one here wrote — terminals, a browser, a GTK entry, Emacs —
+// each with its own paste keys, and the whole clipboard (and for Shift+Insert the primary
+// selection) given back after each: images, copied files, rich text, plain text. A program can
+// be given paste keys of its own in the settings.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import {
   configure,
@@ -15,8 +19,12 @@ import { ProviderServer } from "./support/provider_server.mjs";
 import { clipboard, key, setClipboard, sleep, speak, startTextField } from "./support/desktop.mjs";
 import {
   clipboardFormats,
+  focusWindow,
   ownClipboard,
+  primary,
+  setPrimary,
   startChromiumTextArea,
+  startEmacs,
   startTerminal,
 } from "./support/paste_targets.mjs";
 
@@ -83,6 +91,112 @@ test('"Paste with: Type the text" types into xterm and leaves the clipboard alon
   } finally {
     terminal.close();
     await configure(app, { pasteMethod: "automatic" });
+  }
+});
+
+// What the user had before the dictation; neither may be pasted in its place.
+const SECRET = "sk-test-FAKE-password-on-the-clipboard";
+const SELECTED = "words selected before";
+
+test("Emacs gets the dictated text by default, never the clipboard before it", async () => {
+  const emacs = await startEmacs("Paste target Emacs");
+  try {
+    await setClipboard(SECRET);
+    await setPrimary(SELECTED);
+    await dictate();
+    assert.equal(await emacs.text(), DICTATED);
+    assert.equal(clipboard(), SECRET);
+    assert.equal(primary(), SELECTED);
+  } finally {
+    emacs.close();
+  }
+});
+
+// xterm reads the primary selection on Shift+Insert, GTK programs (and Emacs) the clipboard.
+const shiftInsertTargets = {
+  xterm: () => startTerminal("xterm", "Shift-Insert xterm"),
+  "a GTK entry": () => startTextField("Shift-Insert GTK entry"),
+};
+
+for (const [what, start] of Object.entries(shiftInsertTargets)) {
+  test(`"Paste with: Shift+Insert" puts the dictated text into ${what}; clipboard and primary come back`, async () => {
+    await configure(app, { pasteMethod: "shift-insert" });
+    const target = await start();
+    try {
+      await setClipboard(SECRET);
+      await setPrimary(SELECTED);
+      await dictate();
+      assert.equal(await target.text(), DICTATED);
+      assert.equal(clipboard(), SECRET);
+      assert.equal(primary(), SELECTED);
+    } finally {
+      target.close();
+      await configure(app, { pasteMethod: "automatic" });
+    }
+  });
+}
+
+const settingsPath = join(process.env.XDG_DATA_HOME ?? "", "com.sonorix.app", "settings.json");
+const storedSettings = () =>
+  existsSync(settingsPath) ? JSON.parse(readFileSync(settingsPath, "utf8")) : {};
+const find = (css) => app.driver.findElement(By.css(css));
+
+async function openAdvancedSettings() {
+  await (await find('button[aria-label="Settings"]')).click();
+  // The gear may open a menu with the settings in it.
+  const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
+  if (items.length > 0) await items[0].click();
+  await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")');
+  await (await find('[role=tab][aria-label="Advanced"]')).click();
+  await sleep(300); // the content fades in
+  await app.driver.executeScript(
+    'const box = document.querySelector("[role=tabpanel]"); box.scrollTop = box.scrollHeight;',
+  );
+  await sleep(100);
+}
+
+async function waitForStored(name, value, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const stored = storedSettings()[name];
+    if (JSON.stringify(stored) === JSON.stringify(value)) return;
+    await sleep(50);
+  }
+  assert.deepEqual(storedSettings()[name], value);
+}
+
+test("a program added in the advanced tab after a dictation pastes its own way the next time", async () => {
+  const terminal = await startTerminal("xterm", "Own paste keys xterm");
+  try {
+    await dictate(); // automatic: xterm's Shift+Insert
+    assert.equal(await terminal.text(), DICTATED);
+
+    await openAdvancedSettings();
+    await app.screenshot("settings-advanced-paste-target-offered");
+    await (
+      await app.driver.findElement(By.xpath('//button[normalize-space(.)="Add XTerm"]'))
+    ).click();
+    await waitForStored("programPasteMethods", [{ program: "XTerm", method: "shift-insert" }]);
+    const own = await find('select[aria-label="Paste into XTerm with"]');
+    await own.findElement(By.css('option[value="type"]')).click();
+    await waitForStored("programPasteMethods", [{ program: "XTerm", method: "type" }]);
+    await sleep(200);
+    await app.screenshot("settings-advanced-program-paste-methods");
+    await (await find('button[aria-label="Close settings"]')).click();
+    await app.waitFor('return !!document.querySelector("[data-testid=overlay-bar]")');
+    await focusWindow(terminal.id);
+
+    // Typed, not pasted: the clipboard's owner keeps the clipboard throughout.
+    const image = await ownClipboard({ "image/png": pngBytes() });
+    let lostTheClipboard = false;
+    image.exited.then(() => (lostTheClipboard = true));
+    await dictate();
+    assert.equal(await terminal.text(), DICTATED + DICTATED);
+    assert.equal(lostTheClipboard, false, "the text was typed, the clipboard left alone");
+    image.close();
+  } finally {
+    terminal.close();
+    await configure(app, { programPasteMethods: [] });
   }
 });
 

@@ -36,6 +36,12 @@ class MissingClipboard final : public Clipboard {
                                                       ClipboardRetention) override {
     return std::unexpected(reason_);
   }
+  std::expected<ClipboardContent, ClipboardReadFailure> read_primary_content(std::size_t) override {
+    return std::unexpected(ClipboardReadFailure{ClipboardReadFailure::Kind::Failed, reason_});
+  }
+  std::expected<void, std::string> write_primary_content(const ClipboardContent&) override {
+    return std::unexpected(reason_);
+  }
   std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
       std::chrono::milliseconds) override {
     return std::nullopt;

@@ -110,35 +110,65 @@ std::expected<void, std::string> SelectionClipboard::write_primary_text(
 
 std::expected<void, std::string> SelectionClipboard::write(GdkAtom selection, std::string_view text,
                                                            ClipboardRetention retention) {
-  auto fetched = std::make_shared<FetchSignal>();
+  // The primary selection of a paste shares the clipboard's signal: a target fetches either.
+  const bool joins_paste = selection == GDK_SELECTION_PRIMARY && last_write_;
+  auto fetched = joins_paste ? last_write_ : std::make_shared<FetchSignal>();
   bool taken = false;
   if (!call_on_main_context([&] { taken = take_ownership(selection, text, retention, fetched); },
                             kMainThreadWait))
     return std::unexpected("the main thread did not answer");
   if (!taken) return std::unexpected("the clipboard could not be taken over");
-  if (selection == GDK_SELECTION_CLIPBOARD) last_write_ = std::move(fetched);
+  last_write_ = std::move(fetched);
   return {};
 }
 
-std::expected<ClipboardContent, ClipboardReadFailure> SelectionClipboard::read_content(
-    std::size_t byte_limit) {
-  auto reading =
-      std::make_shared<ContentReading>(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), byte_limit);
+std::expected<ClipboardContent, ClipboardReadFailure> SelectionClipboard::read_all(
+    GdkAtom selection, std::size_t byte_limit) {
+  auto reading = std::make_shared<ContentReading>(gtk_clipboard_get(selection), byte_limit);
   if (!call_on_main_context([&] { ContentReading::start(reading); }, kMainThreadWait))
     return std::unexpected(
         ClipboardReadFailure{ClipboardReadFailure::Kind::Failed, "the main thread did not answer"});
   return reading->wait(kContentReadWait);
 }
 
-std::expected<void, std::string> SelectionClipboard::write_content(
-    const ClipboardContent& content) {
+std::expected<void, std::string> SelectionClipboard::serve(GdkAtom selection,
+                                                           const ClipboardContent& content) {
   bool taken = false;
   if (!call_on_main_context(
-          [&] { taken = serve_content(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), content); },
+          [&] {
+            GtkClipboard* owned = gtk_clipboard_get(selection);
+            if (content.formats.empty()) {
+              // Gives up the selection only where this process still owns it.
+              gtk_clipboard_clear(owned);
+              taken = true;
+            } else {
+              taken = serve_content(owned, content);
+            }
+          },
           kMainThreadWait))
     return std::unexpected("the main thread did not answer");
   if (!taken) return std::unexpected("the clipboard could not be taken over");
   return {};
+}
+
+std::expected<ClipboardContent, ClipboardReadFailure> SelectionClipboard::read_content(
+    std::size_t byte_limit) {
+  return read_all(GDK_SELECTION_CLIPBOARD, byte_limit);
+}
+
+std::expected<void, std::string> SelectionClipboard::write_content(
+    const ClipboardContent& content) {
+  return serve(GDK_SELECTION_CLIPBOARD, content);
+}
+
+std::expected<ClipboardContent, ClipboardReadFailure> SelectionClipboard::read_primary_content(
+    std::size_t byte_limit) {
+  return read_all(GDK_SELECTION_PRIMARY, byte_limit);
+}
+
+std::expected<void, std::string> SelectionClipboard::write_primary_content(
+    const ClipboardContent& content) {
+  return serve(GDK_SELECTION_PRIMARY, content);
 }
 
 std::optional<std::chrono::steady_clock::time_point> SelectionClipboard::wait_for_fetch(

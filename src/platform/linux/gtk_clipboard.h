@@ -24,12 +24,18 @@ class SelectionClipboard final : public Clipboard {
   std::expected<void, std::string> write_content(const ClipboardContent& content) override;
   std::expected<void, std::string> write_primary_text(std::string_view text,
                                                       ClipboardRetention retention) override;
+  std::expected<ClipboardContent, ClipboardReadFailure> read_primary_content(
+      std::size_t byte_limit) override;
+  std::expected<void, std::string> write_primary_content(const ClipboardContent& content) override;
   std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
       std::chrono::milliseconds timeout) override;
 
  private:
   std::expected<void, std::string> write(GdkAtom selection, std::string_view text,
                                          ClipboardRetention retention);
+  static std::expected<ClipboardContent, ClipboardReadFailure> read_all(GdkAtom selection,
+                                                                        std::size_t byte_limit);
+  static std::expected<void, std::string> serve(GdkAtom selection, const ClipboardContent& content);
 
   std::shared_ptr<FetchSignal> last_write_;
 };

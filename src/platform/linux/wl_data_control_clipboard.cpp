@@ -99,27 +99,19 @@ class DataControlClipboard final : public Clipboard {
 
   std::expected<ClipboardContent, ClipboardReadFailure> read_content(
       std::size_t byte_limit) override {
-    using Kind = ClipboardReadFailure::Kind;
-    auto connection = DataControlConnection::shared();
-    if (!connection) return std::unexpected(ClipboardReadFailure{Kind::Failed, connection.error()});
-    std::promise<std::expected<SelectionContent, ClipboardReadFailure>> asked;
-    auto answer = asked.get_future();
-    (*connection)->post([asked = std::move(asked)](DataControlDevice* device) mutable {
-      asked.set_value(device != nullptr
-                          ? device->selection_content()
-                          : std::unexpected(ClipboardReadFailure{Kind::Failed, kConnectionGone}));
-    });
-    if (answer.wait_for(kAnswerWait) != std::future_status::ready)
-      return std::unexpected(ClipboardReadFailure{Kind::Failed, "the compositor did not answer"});
-    auto selection = answer.get();
-    if (!selection) return std::unexpected(selection.error());
-    if (auto* served = std::get_if<ClipboardContent>(&*selection)) {
-      if (served->byte_count() > byte_limit)
-        return std::unexpected(ClipboardReadFailure{Kind::TooLarge, "the clipboard is too large"});
-      return std::move(*served);
-    }
-    // Reading happens here, not on the dispatch thread, which may have to write the content.
-    return read_pipes(std::move(std::get<1>(*selection)), byte_limit);
+    return read_selection(SelectionSlot::Clipboard, byte_limit);
+  }
+
+  std::expected<ClipboardContent, ClipboardReadFailure> read_primary_content(
+      std::size_t byte_limit) override {
+    return read_selection(SelectionSlot::Primary, byte_limit);
+  }
+
+  std::expected<void, std::string> write_primary_content(const ClipboardContent& content) override {
+    if (content.formats.empty()) return clear(SelectionSlot::Primary);
+    return set(std::make_shared<const ServedContent>(ServedContent{
+                   content, ClipboardRetention::Regular, std::make_shared<FetchSignal>()}),
+               SelectionSlot::Primary);
   }
 
   std::expected<void, std::string> write_content(const ClipboardContent& content) override {
@@ -130,9 +122,14 @@ class DataControlClipboard final : public Clipboard {
 
   std::expected<void, std::string> write_primary_text(std::string_view text,
                                                       ClipboardRetention retention) override {
-    return set(std::make_shared<const ServedContent>(
-                   ServedContent::text(text, retention, std::make_shared<FetchSignal>())),
-               SelectionSlot::Primary);
+    // The primary selection of a paste shares the clipboard's signal: a target fetches either.
+    auto fetched = last_write_ ? last_write_ : std::make_shared<FetchSignal>();
+    auto set_text =
+        set(std::make_shared<const ServedContent>(ServedContent::text(text, retention, fetched)),
+            SelectionSlot::Primary);
+    if (!set_text) return set_text;
+    last_write_ = std::move(fetched);
+    return {};
   }
 
   std::expected<void, std::string> write_text(std::string_view text,
@@ -182,6 +179,46 @@ class DataControlClipboard final : public Clipboard {
         });
     auto set = await(std::move(answer));
     if (!set) return std::unexpected(set.error());
+    return {};
+  }
+
+  static std::expected<ClipboardContent, ClipboardReadFailure> read_selection(
+      SelectionSlot slot, std::size_t byte_limit) {
+    using Kind = ClipboardReadFailure::Kind;
+    auto connection = DataControlConnection::shared();
+    if (!connection) return std::unexpected(ClipboardReadFailure{Kind::Failed, connection.error()});
+    std::promise<std::expected<SelectionContent, ClipboardReadFailure>> asked;
+    auto answer = asked.get_future();
+    (*connection)->post([slot, asked = std::move(asked)](DataControlDevice* device) mutable {
+      asked.set_value(device != nullptr
+                          ? device->selection_content(slot)
+                          : std::unexpected(ClipboardReadFailure{Kind::Failed, kConnectionGone}));
+    });
+    if (answer.wait_for(kAnswerWait) != std::future_status::ready)
+      return std::unexpected(ClipboardReadFailure{Kind::Failed, "the compositor did not answer"});
+    auto selection = answer.get();
+    if (!selection) return std::unexpected(selection.error());
+    if (auto* served = std::get_if<ClipboardContent>(&*selection)) {
+      if (served->byte_count() > byte_limit)
+        return std::unexpected(ClipboardReadFailure{Kind::TooLarge, "the clipboard is too large"});
+      return std::move(*served);
+    }
+    // Reading happens here, not on the dispatch thread, which may have to write the content.
+    return read_pipes(std::move(std::get<1>(*selection)), byte_limit);
+  }
+
+  static std::expected<void, std::string> clear(SelectionSlot slot) {
+    auto connection = DataControlConnection::shared();
+    if (!connection) return std::unexpected(connection.error());
+    std::promise<Answer<std::monostate>> asked;
+    auto answer = asked.get_future();
+    (*connection)->post([slot, asked = std::move(asked)](DataControlDevice* device) mutable {
+      if (device == nullptr) return asked.set_value(std::unexpected(kConnectionGone));
+      device->clear_selection(slot);
+      asked.set_value(std::monostate{});
+    });
+    auto cleared = await(std::move(answer));
+    if (!cleared) return std::unexpected(cleared.error());
     return {};
   }
 

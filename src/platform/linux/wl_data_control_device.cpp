@@ -60,8 +60,10 @@ DataControlDevice::~DataControlDevice() {
     pending->done(std::unexpected("the connection to the compositor was closed"));
   pending_sets_.clear();
   owner_ = nullptr;
+  primary_owner_ = nullptr;
   sources_.clear();
   selection_.reset();
+  primary_.reset();
   introduced_.clear();
 }
 
@@ -92,20 +94,24 @@ std::expected<SelectionText, std::string> DataControlDevice::selection_text() {
   if (!selection_) return std::unexpected("the clipboard is empty");
   const auto type = selection_->text_type();
   if (!type) return std::unexpected("the clipboard holds no text");
-  auto pipe = receive(*type);
+  auto pipe = receive(*selection_, *type);
   if (!pipe) return std::unexpected(pipe.error());
   return std::move(*pipe);
 }
 
-std::expected<SelectionContent, ClipboardReadFailure> DataControlDevice::selection_content() {
+std::expected<SelectionContent, ClipboardReadFailure> DataControlDevice::selection_content(
+    SelectionSlot slot) {
   using Kind = ClipboardReadFailure::Kind;
-  if (owner_ != nullptr) return owner_->served().content;
-  if (!selection_)
+  const bool primary = slot == SelectionSlot::Primary;
+  if (DataControlSource* owner = primary ? primary_owner_ : owner_; owner != nullptr)
+    return owner->served().content;
+  DataControlOffer* offer = primary ? primary_.get() : selection_.get();
+  if (offer == nullptr)
     return std::unexpected(ClipboardReadFailure{Kind::Empty, "the clipboard is empty"});
   std::vector<std::pair<std::string, UniqueFd>> pipes;
-  for (const std::string& type : selection_->types()) {
+  for (const std::string& type : offer->types()) {
     if (is_selection_machinery_target(type)) continue;
-    auto pipe = receive(type);
+    auto pipe = receive(*offer, type);
     if (!pipe) return std::unexpected(ClipboardReadFailure{Kind::Failed, pipe.error()});
     pipes.emplace_back(type, std::move(*pipe));
   }
@@ -114,7 +120,19 @@ std::expected<SelectionContent, ClipboardReadFailure> DataControlDevice::selecti
   return pipes;
 }
 
-std::expected<UniqueFd, std::string> DataControlDevice::receive(const std::string& type) {
+void DataControlDevice::clear_selection(SelectionSlot slot) {
+  if (slot == SelectionSlot::Primary) {
+    if (manager_version_ < 2) return;
+    zwlr_data_control_device_v1_set_primary_selection(device_.get(), nullptr);
+    primary_owner_ = nullptr;
+  } else {
+    zwlr_data_control_device_v1_set_selection(device_.get(), nullptr);
+    owner_ = nullptr;
+  }
+}
+
+std::expected<UniqueFd, std::string> DataControlDevice::receive(DataControlOffer& offer,
+                                                                const std::string& type) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     return std::unexpected(std::string("no pipe for the clipboard content: ") +
@@ -123,7 +141,7 @@ std::expected<UniqueFd, std::string> DataControlDevice::receive(const std::strin
   UniqueFd write_end(ends[1]);
   // The request carries a duplicate of the write end; ours closes here so that the reader sees
   // the end of the content once the owner closes its copy.
-  zwlr_data_control_offer_v1_receive(selection_->proxy(), type.c_str(), write_end.get());
+  zwlr_data_control_offer_v1_receive(offer.proxy(), type.c_str(), write_end.get());
   return read_end;
 }
 
@@ -160,8 +178,9 @@ void DataControlDevice::on_selection(void* self, zwlr_data_control_device_v1*,
 
 void DataControlDevice::on_primary_selection(void* self, zwlr_data_control_device_v1*,
                                              zwlr_data_control_offer_v1* offer) {
-  // Only the regular clipboard matters here.
-  static_cast<DataControlDevice*>(self)->take_introduced(offer);
+  auto& device = *static_cast<DataControlDevice*>(self);
+  device.primary_ = device.take_introduced(offer);
+  device.primary_owner_ = nullptr;
 }
 
 void DataControlDevice::on_finished(void* self, zwlr_data_control_device_v1*) {
@@ -173,8 +192,9 @@ void DataControlDevice::on_set_handled(void* data, wl_callback*, uint32_t) {
   DataControlDevice& device = *pending->device;
   // The compositor answers in order: had it made the source the selection, the selection event
   // for it came before this answer, and a withdrawal would have come too.
-  if (pending->source != nullptr && pending->slot == SelectionSlot::Clipboard)
-    device.owner_ = pending->source;
+  if (pending->source != nullptr)
+    (pending->slot == SelectionSlot::Clipboard ? device.owner_ : device.primary_owner_) =
+        pending->source;
   auto done = std::move(pending->done);
   const bool taken = pending->source != nullptr;
   std::erase_if(device.pending_sets_, [&](const auto& entry) { return entry.get() == pending; });
@@ -196,6 +216,7 @@ std::unique_ptr<DataControlOffer> DataControlDevice::take_introduced(
 
 void DataControlDevice::withdraw(DataControlSource& source) {
   if (owner_ == &source) owner_ = nullptr;
+  if (primary_owner_ == &source) primary_owner_ = nullptr;
   for (auto& pending : pending_sets_)
     if (pending->source == &source) pending->source = nullptr;
   std::erase_if(sources_, [&](const auto& entry) { return entry.get() == &source; });

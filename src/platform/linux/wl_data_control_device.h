@@ -58,7 +58,10 @@ class DataControlDevice {
 
   // The current selection's every format, leaving out the selection machinery's own. As with the
   // text, the pipes must be read while the display's events keep being dispatched.
-  std::expected<SelectionContent, ClipboardReadFailure> selection_content();
+  std::expected<SelectionContent, ClipboardReadFailure> selection_content(
+      SelectionSlot slot = SelectionSlot::Clipboard);
+  // Leaves the selection in `slot` to nobody.
+  void clear_selection(SelectionSlot slot);
 
   OutgoingTransfers& transfers() { return transfers_; }
   // False once the compositor has withdrawn the device (e.g. its seat went away).
@@ -86,8 +89,9 @@ class DataControlDevice {
 
   std::unique_ptr<DataControlOffer> take_introduced(zwlr_data_control_offer_v1* offer);
   void withdraw(DataControlSource& source);
-  // A pipe that the current selection's owner writes `type` into.
-  std::expected<UniqueFd, std::string> receive(const std::string& type);
+  // A pipe that the owner of `offer` writes `type` into.
+  static std::expected<UniqueFd, std::string> receive(DataControlOffer& offer,
+                                                      const std::string& type);
 
   wl_display* display_;
   WlOwned<wl_registry> registry_;
@@ -100,10 +104,12 @@ class DataControlDevice {
   // Offers introduced but not yet made the selection, and the current selection's offer.
   std::unordered_map<zwlr_data_control_offer_v1*, std::unique_ptr<DataControlOffer>> introduced_;
   std::unique_ptr<DataControlOffer> selection_;
+  std::unique_ptr<DataControlOffer> primary_;
   // This process's sources that the compositor has not withdrawn yet; `owner_` is the one that
   // is the current selection, if any.
   std::vector<std::unique_ptr<DataControlSource>> sources_;
   DataControlSource* owner_ = nullptr;
+  DataControlSource* primary_owner_ = nullptr;
   std::vector<std::unique_ptr<PendingSet>> pending_sets_;
   OutgoingTransfers transfers_;
 };

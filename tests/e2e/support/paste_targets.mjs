@@ -1,5 +1,5 @@
 // Programs that no one here wrote, as the targets of a paste: terminals running `cat`, a
-// Chromium text area, and programs that own the clipboard with several formats.
+// Chromium text area, Emacs, and programs that own the clipboard with several formats.
 import { spawn, execFile, execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, writeFileSync, existsSync } from "node:fs";
@@ -109,6 +109,65 @@ export async function startChromiumTextArea(title) {
       server.close();
     },
   };
+}
+
+// Emacs without the user's files, in a buffer of its own that it writes out whole after every
+// change.
+const emacsInit = `
+(switch-to-buffer (get-buffer-create "dictated"))
+(text-mode)
+(add-hook 'after-change-functions
+          (lambda (&rest _) (write-region nil nil (getenv "SONORIX_RECEIVED") nil 'silent))
+          nil t)
+`;
+
+/** Emacs (the GTK build) with the focus; `text()` yields what its buffer holds. */
+export async function startEmacs(title) {
+  const dir = mkdtempSync(join(tmpdir(), "sonorix-emacs-"));
+  const file = join(dir, "received");
+  const init = join(dir, "init.el");
+  writeFileSync(init, emacsInit);
+  const child = spawn("emacs", ["-Q", "--title", title, "-l", init], {
+    stdio: "ignore",
+    env: { ...process.env, SONORIX_RECEIVED: file },
+  });
+  const id = await activate(title);
+  await sleep(1000); // Emacs has drawn its frame and takes keys
+  return {
+    id,
+    async text(settleMs = 500) {
+      await sleep(settleMs);
+      return existsSync(file) ? readFileSync(file, "utf8") : "";
+    },
+    close() {
+      child.kill();
+    },
+  };
+}
+
+/** Makes `text` the primary selection, served by xclip until another owner takes it. */
+export function setPrimary(text) {
+  const child = spawn("xclip", ["-selection", "primary"], { stdio: ["pipe", "ignore", "ignore"] });
+  child.stdin.end(text);
+  return sleep(200);
+}
+
+/** The primary selection's text; null when nobody owns it. */
+export function primary() {
+  try {
+    return execFileSync("xclip", ["-o", "-selection", "primary"], {
+      encoding: "utf8",
+      timeout: 3000,
+    });
+  } catch {
+    return null;
+  }
+}
+
+/** Gives the focus back to a window (after Sonorix's own window had it). */
+export async function focusWindow(id) {
+  await run("xdotool", ["windowactivate", "--sync", id]);
+  await sleep(300);
 }
 
 const MACHINERY = new Set(["TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE"]);

@@ -89,6 +89,35 @@ TEST_F(ClipboardPortTest, PrimarySelectionTakesTheTextAndLeavesTheClipboard) {
   EXPECT_EQ(regular, "on the clipboard");
 }
 
+// What a Shift+Insert paste does to the primary selection: saves another program's, takes it
+// over (a fetch of it counts as the paste's), and gives it back, or up when nobody had one.
+TEST_F(ClipboardPortTest, ThePrimarySelectionIsSavedAndGivenBackOrGivenUp) {
+  using delivery::testing::run_program;
+  const auto primary = [] { return run_program({"xclip", "-o", "-selection", "primary"}); };
+  auto clipboard = make_clipboard();
+  // xclip stays in the background and serves the selection until another owner takes it.
+  ASSERT_EQ(run_program({"sh", "-c",
+                         "printf 'selected words ✓' | xclip -selection primary >/dev/null 2>&1"})
+                .status,
+            0);
+
+  auto [saved, during, fetched, restored, given_up] = while_serving_main_loop([&] {
+    auto saved = clipboard->read_primary_content(64u << 20);
+    (void)clipboard->write_primary_text("dictated", ClipboardRetention::Transient);
+    auto during = primary().out;
+    auto fetched = clipboard->wait_for_fetch(std::chrono::seconds(5));
+    if (saved) (void)clipboard->write_primary_content(*saved);
+    auto restored = primary().out;
+    (void)clipboard->write_primary_content({});
+    return std::tuple(saved, during, fetched.has_value(), restored, primary());
+  });
+  ASSERT_TRUE(saved.has_value()) << saved.error().reason;
+  EXPECT_EQ(during, "dictated");
+  EXPECT_TRUE(fetched);
+  EXPECT_EQ(restored, "selected words ✓");
+  EXPECT_NE(given_up.status, 0) << "nobody owns the primary selection: " << given_up.out;
+}
+
 TEST_F(ClipboardPortTest, ReportsWhenAnotherProgramFetchedTheText) {
   auto clipboard = make_clipboard();
   auto [before, after] = while_serving_main_loop([&] {

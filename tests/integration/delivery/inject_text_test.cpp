@@ -21,6 +21,9 @@ using testing::run_program;
 using testing::while_serving_main_loop;
 using testing::ZenityDialog;
 
+// The reply names the program the text went to by its X11 class, and the method used.
+const Json kIntoZenity = {{"program", "Zenity"}, {"method", "control-v"}};
+
 class InjectTextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
@@ -51,7 +54,7 @@ TEST_F(InjectTextTest, PastesIntoTheFocusedEntryAndRestoresThePreviousText) {
     ClipboardHolder previous("abc");
     ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
 
-    EXPECT_EQ(inject(text), Json(nullptr));
+    EXPECT_EQ(inject(text), kIntoZenity);
 
     EXPECT_EQ(entry.submit(), text);
     EXPECT_EQ(clipboard_text(), "abc");
@@ -63,7 +66,7 @@ TEST_F(InjectTextTest, PastesLinesAndTabsIntoATextView) {
   ClipboardHolder previous("before");
   ZenityDialog view(ZenityDialog::Kind::TextView, "Text view target");
 
-  EXPECT_EQ(inject(text), Json(nullptr));
+  EXPECT_EQ(inject(text), kIntoZenity);
 
   EXPECT_EQ(view.submit(), text);
   EXPECT_EQ(clipboard_text(), "before");
@@ -74,7 +77,7 @@ TEST_F(InjectTextTest, AnImageOnTheClipboardComesBackWhole) {
   ClipboardHolder image(png, "image/png");
   ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
 
-  EXPECT_EQ(inject("over the image"), Json(nullptr));
+  EXPECT_EQ(inject("over the image"), kIntoZenity);
 
   EXPECT_EQ(entry.submit(), "over the image");
   EXPECT_EQ(while_serving_main_loop([] { return clipboard_as("image/png"); }), png);
@@ -89,7 +92,7 @@ TEST_F(InjectTextTest, PastesOnLayoutsWhereVSitsElsewhere) {
     ClipboardHolder previous("abc");
     ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
 
-    EXPECT_EQ(inject("Straße yz"), Json(nullptr)) << layout;
+    EXPECT_EQ(inject("Straße yz"), kIntoZenity) << layout;
 
     EXPECT_EQ(entry.submit(), "Straße yz") << layout;
     EXPECT_EQ(clipboard_text(), "abc") << layout;
@@ -101,7 +104,8 @@ TEST_F(InjectTextTest, ASlowPasteTargetStillGetsTheNewText) {
   ClipboardHolder previous("old text");
   testing::SlowPasteTarget target(std::chrono::milliseconds(400));
 
-  EXPECT_EQ(inject("new text"), Json(nullptr));
+  // A window without a WM_CLASS: the desktop does not tell which program it is.
+  EXPECT_EQ(inject("new text"), (Json{{"program", nullptr}, {"method", "control-v"}}));
 
   EXPECT_EQ(target.pasted_text(), "new text");
   EXPECT_EQ(clipboard_text(), "old text");
@@ -119,7 +123,7 @@ TEST_F(InjectTextTest, UnwritableClipboardFallsBackToTyping) {
   std::thread([&] { result = call(text); }).join();
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(result, Json(nullptr));
+  EXPECT_EQ(result, kIntoZenity);
   EXPECT_EQ(diagnostics,
             "Clipboard: the main thread did not answer; it does not come back after the paste.\n"
             "Clipboard injection failed: Failed to set clipboard: the main thread did not answer. "

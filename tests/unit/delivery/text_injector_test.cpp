@@ -87,8 +87,23 @@ class FakeClipboard final : public platform::Clipboard {
                                                       ClipboardRetention retention) override {
     journal_.push_back("primary " + std::string(text) +
                        (retention == ClipboardRetention::Transient ? " (transient)" : ""));
-    if (fail_write) return std::unexpected("no primary selection");
-    primary = std::string(text);
+    if (fail_primary) return std::unexpected("no primary selection");
+    primary = text_content(text);
+    return {};
+  }
+  std::expected<ClipboardContent, ClipboardReadFailure> read_primary_content(std::size_t) override {
+    journal_.push_back("read primary");
+    if (!primary)
+      return std::unexpected(ClipboardReadFailure{ClipboardReadFailure::Kind::Empty, ""});
+    return *primary;
+  }
+  std::expected<void, std::string> write_primary_content(
+      const ClipboardContent& restored) override {
+    journal_.push_back("restore primary " + std::to_string(restored.formats.size()) + " formats");
+    if (restored.formats.empty())
+      primary.reset();
+    else
+      primary = restored;
     return {};
   }
   std::optional<std::chrono::steady_clock::time_point> wait_for_fetch(
@@ -101,10 +116,11 @@ class FakeClipboard final : public platform::Clipboard {
   }
 
   std::optional<ClipboardContent> content;
-  std::optional<std::string> primary;
+  std::optional<ClipboardContent> primary;
   std::optional<ClipboardReadFailure> read_failure;
   std::optional<std::chrono::milliseconds> settle;
   bool fail_write = false;
+  bool fail_primary = false;
   bool fail_restore = false;
 
  private:
@@ -164,11 +180,13 @@ class FakeKeyboard final : public platform::KeyboardSynthesizer {
 
 struct Case {
   std::string name;
-  std::optional<ClipboardContent> previous;  // the clipboard before the call; none: empty
+  std::optional<ClipboardContent> previous;          // the clipboard before the call; none: empty
+  std::optional<ClipboardContent> previous_primary;  // the primary selection; none: empty
   PasteMethod method = PasteMethod::Automatic;
   std::vector<std::string> program;  // the focused program's names
   std::optional<ClipboardReadFailure> read_failure;
   bool fail_write = false;
+  bool fail_primary = false;
   bool fail_restore = false;
   std::string refuse;  // the key event the system refuses
   bool no_keyboard = false;
@@ -178,8 +196,9 @@ struct Case {
   Journal journal;
   std::optional<ClipboardContent> clipboard_after;  // none: as before the call
   std::string diagnostics;
-  std::string error;  // empty: success
-  std::optional<std::string> primary_after;
+  std::string error;                              // empty: success
+  std::optional<ClipboardContent> primary_after;  // none: as before the call
+  PasteMethod used = PasteMethod::ControlV;       // the method the result names
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -300,21 +319,47 @@ std::vector<Case> cases() {
        .program = {"gnome-terminal-server", "Gnome-terminal"},
        .journal = {"read all", "write hello (transient)", "sleep 50ms", "press Control",
                    "press Shift", "press v", "release v", "release Shift", "release Control",
-                   "sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}},
-      // xterm pastes the primary selection; the clipboard is not touched.
-      {.name = "XtermPastesThePrimarySelectionWithShiftInsert",
+                   "sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"},
+       .used = PasteMethod::ControlShiftV},
+      // xterm reads the primary selection, Emacs and GTK programs the clipboard: Shift+Insert
+      // stages the text on both, and both come back whole.
+      {.name = "ShiftInsertStagesBothSelectionsAndRestoresBoth",
        .previous = kImage,
+       .previous_primary = kAbc,
        .program = {"xterm", "XTerm"},
-       .journal = {"primary hello (transient)", "sleep 50ms", "press Shift", "press Insert",
-                   "release Insert", "release Shift", "sleep 100ms", "discard"},
-       .primary_after = "hello"},
-      {.name = "UnsetPrimarySelectionFallsBackToTyping",
+       .journal = {"read all", "read primary", "write hello (transient)",
+                   "primary hello (transient)", "sleep 50ms", "press Shift", "press Insert",
+                   "release Insert", "release Shift", "sleep 100ms", "wait for fetch 900ms",
+                   "restore 2 formats", "restore primary 1 formats", "discard"},
+       .used = PasteMethod::ShiftInsert},
+      // A primary selection nobody owned is left to nobody; an empty clipboard keeps the text.
+      {.name = "ShiftInsertGivesUpAPrimarySelectionNobodyOwned",
        .method = PasteMethod::ShiftInsert,
-       .fail_write = true,
-       .journal = {"primary hello (transient)", "type hello", "discard"},
+       .journal = {"read all", "read primary", "write hello (transient)",
+                   "primary hello (transient)", "sleep 50ms", "press Shift", "press Insert",
+                   "release Insert", "release Shift", "sleep 100ms", "wait for fetch 900ms",
+                   "restore primary 0 formats", "discard"},
+       .clipboard_after = kHello,
+       .used = PasteMethod::ShiftInsert},
+      {.name = "EmacsYanksWithShiftInsert",
+       .previous = kAbc,
+       .program = {"emacs", "Emacs"},
+       .journal = {"read all", "read primary", "write hello (transient)",
+                   "primary hello (transient)", "sleep 50ms", "press Shift", "press Insert",
+                   "release Insert", "release Shift", "sleep 100ms", "wait for fetch 900ms",
+                   "restore 1 formats", "restore primary 0 formats", "discard"},
+       .used = PasteMethod::ShiftInsert},
+      // The old clipboard is back before the text is typed: no key can paste it.
+      {.name = "UnsetPrimarySelectionRestoresTheClipboardAndTypes",
+       .previous = kAbc,
+       .method = PasteMethod::ShiftInsert,
+       .fail_primary = true,
+       .journal = {"read all", "read primary", "write hello (transient)",
+                   "primary hello (transient)", "restore 1 formats", "type hello", "discard"},
        .diagnostics = kFallbackHeader +
                       "Failed to set the primary selection: no primary selection. Falling back "
-                      "to typing.\n"},
+                      "to typing.\n",
+       .used = PasteMethod::ShiftInsert},
       {.name = "ChosenMethodHoldsOverTheProgram",
        .previous = kAbc,
        .method = PasteMethod::ControlV,
@@ -333,7 +378,8 @@ std::vector<Case> cases() {
                           kControlV,
                           {"sleep 100ms", "wait for fetch 900ms", "restore 1 formats", "discard"}}),
        .diagnostics = "Typing: the desktop's keyboard layout has no key for 2 of the text's "
-                      "characters; pasting the text instead.\n"},
+                      "characters; pasting the text instead.\n",
+       .used = PasteMethod::Type},
       {.name = "AFailedPasteNeverTypesWhatTheLayoutLacks",
        .previous = kAbc,
        .fail_write = true,
@@ -347,7 +393,8 @@ std::vector<Case> cases() {
        .previous = kAbc,
        .method = PasteMethod::Type,
        .program = {"xterm"},
-       .journal = {"type hello", "discard"}},
+       .journal = {"type hello", "discard"},
+       .used = PasteMethod::Type},
   };
 }
 
@@ -358,8 +405,10 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
   Journal journal;
   FakeClipboard clipboard(journal);
   clipboard.content = c.previous;
+  clipboard.primary = c.previous_primary;
   clipboard.read_failure = c.read_failure;
   clipboard.fail_write = c.fail_write;
+  clipboard.fail_primary = c.fail_primary;
   clipboard.fail_restore = c.fail_restore;
   clipboard.settle = c.settle;
   std::ostringstream diagnostics;
@@ -378,16 +427,19 @@ TEST_P(InjectTextTest, FollowsTheOrderAndFallback) {
       .diagnostics = diagnostics,
   };
 
-  auto result = inject_text(c.text, c.method, ports);
+  auto result = inject_text(c.text, {.method = c.method}, ports);
 
   EXPECT_THAT(journal, ElementsAreArray(c.journal));
   EXPECT_EQ(clipboard.content, c.clipboard_after.has_value() ? c.clipboard_after : c.previous);
-  EXPECT_EQ(clipboard.primary, c.primary_after);
+  EXPECT_EQ(clipboard.primary, c.primary_after.has_value() ? c.primary_after : c.previous_primary);
   EXPECT_EQ(diagnostics.str(), c.diagnostics);
-  if (c.error.empty())
-    EXPECT_TRUE(result.has_value()) << result.error();
-  else
+  if (c.error.empty()) {
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->program, c.program);
+    EXPECT_EQ(result->method, c.used);
+  } else {
     EXPECT_EQ(result ? "" : result.error(), c.error);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InjectTextTest, ::testing::ValuesIn(cases()),
@@ -405,6 +457,11 @@ TEST(PasteMethod, TerminalsPasteWithTheirOwnKeys) {
       // xterm started with another instance name is still known by its class.
       {{"mylog", "XTerm"}, PasteMethod::ShiftInsert},
       {{"urxvt", "URxvt"}, PasteMethod::ShiftInsert},
+      // Emacs scrolls on Control+V: on X11, and its Wayland builds by their app ids.
+      {{"emacs", "Emacs"}, PasteMethod::ShiftInsert},
+      {{"emacs"}, PasteMethod::ShiftInsert},
+      {{"org.gnu.emacs"}, PasteMethod::ShiftInsert},
+      {{"emacs-pgtk"}, PasteMethod::ShiftInsert},
       {{"chromium", "Chromium"}, PasteMethod::ControlV},
       {{"zenity", "Zenity"}, PasteMethod::ControlV},
       // Only whole names count.
@@ -415,6 +472,55 @@ TEST(PasteMethod, TerminalsPasteWithTheirOwnKeys) {
     EXPECT_EQ(paste_method_for_program(names), method) << (names.empty() ? "" : names[0]);
 }
 
+TEST(PasteMethod, TheUsersChoiceForAProgramComesFirst) {
+  const PastePreferences preferences{.method = PasteMethod::Automatic,
+                                     .programs = {{"Mousepad", PasteMethod::Type},
+                                                  {"gnome-terminal-server", PasteMethod::ControlV},
+                                                  {"org.gnu.emacs", PasteMethod::ControlV},
+                                                  {"kitty", PasteMethod::Automatic},
+                                                  {"", PasteMethod::Type}}};
+  const PastePreferences typing_everywhere{.method = PasteMethod::Type,
+                                           .programs = {{"XTerm", PasteMethod::ControlShiftV}}};
+  struct Row {
+    std::vector<std::string> names;
+    const PastePreferences& preferences;
+    PasteMethod chosen;
+  };
+  const Row rows[] = {
+      // Matched without regard to case, by the X11 class or the instance.
+      {{"mousepad", "Mousepad"}, preferences, PasteMethod::Type},
+      {{"MOUSEPAD"}, preferences, PasteMethod::Type},
+      {{"gnome-terminal-server", "Gnome-terminal"}, preferences, PasteMethod::ControlV},
+      // A Wayland app id.
+      {{"org.gnu.emacs"}, preferences, PasteMethod::ControlV},
+      // Another Emacs build keeps the automatic choice.
+      {{"emacs", "Emacs"}, preferences, PasteMethod::ShiftInsert},
+      // A program's "automatic" is the program's own keys.
+      {{"kitty", "kitty"}, preferences, PasteMethod::ControlShiftV},
+      // Without an entry of its own: the setting for every program, resolved per program.
+      {{"xterm", "XTerm"}, preferences, PasteMethod::ShiftInsert},
+      {{"chromium", "Chromium"}, preferences, PasteMethod::ControlV},
+      // An entry without a name matches no program, not even one whose names are unknown.
+      {{}, preferences, PasteMethod::ControlV},
+      {{"xterm", "XTerm"}, typing_everywhere, PasteMethod::ControlShiftV},
+      {{"zenity", "Zenity"}, typing_everywhere, PasteMethod::Type},
+      // Only whole names count.
+      {{"mousepad2"}, preferences, PasteMethod::ControlV},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(choose_paste_method(row.names, row.preferences), row.chosen)
+        << (row.names.empty() ? "(unknown)" : row.names[0]);
+}
+
+TEST(PasteMethod, AProgramIsShownByItsClass) {
+  EXPECT_EQ(
+      program_name_to_show(std::vector<std::string>{"gnome-terminal-server", "Gnome-terminal"}),
+      "Gnome-terminal");
+  EXPECT_EQ(program_name_to_show(std::vector<std::string>{"org.gnu.emacs"}), "org.gnu.emacs");
+  EXPECT_EQ(program_name_to_show(std::vector<std::string>{"mylog", ""}), "mylog");
+  EXPECT_EQ(program_name_to_show(std::vector<std::string>{}), "");
+}
+
 TEST(PasteMethod, SettingNamesEachMethod) {
   EXPECT_EQ(paste_method_named("automatic"), PasteMethod::Automatic);
   EXPECT_EQ(paste_method_named("control-v"), PasteMethod::ControlV);
@@ -423,6 +529,9 @@ TEST(PasteMethod, SettingNamesEachMethod) {
   EXPECT_EQ(paste_method_named("type"), PasteMethod::Type);
   for (const char* unknown : {"", "Automatic", "ctrl+v"})
     EXPECT_EQ(paste_method_named(unknown), std::nullopt) << unknown;
+  for (auto method : {PasteMethod::Automatic, PasteMethod::ControlV, PasteMethod::ControlShiftV,
+                      PasteMethod::ShiftInsert, PasteMethod::Type})
+    EXPECT_EQ(paste_method_named(paste_method_name(method)), method);
 }
 
 }  // namespace

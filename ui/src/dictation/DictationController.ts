@@ -4,7 +4,7 @@ import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore
 import { desktopSession } from "../hotkey/desktopBinding";
 import { HoldToTalk } from "../hotkey/holdToTalk";
 import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
-import type { SettingsModel } from "../settings";
+import { programsArgument, type PasteTarget, type SettingsModel } from "../settings";
 import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
@@ -39,6 +39,8 @@ export interface DictationState {
   settingsOpen: boolean;
   settingsInitialTab: SettingsTab | null;
   historyOpen: boolean;
+  /** The program the last text went to, when the desktop told. */
+  pasteTarget: PasteTarget | null;
 }
 
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
@@ -87,6 +89,7 @@ export function initialDictationState(): DictationState {
     settingsOpen: false,
     settingsInitialTab: null,
     historyOpen: false,
+    pasteTarget: null,
   };
 }
 
@@ -567,11 +570,15 @@ export class DictationController {
   private async deliver(text: string, duration: number, polished: boolean): Promise<void> {
     console.log("[DEBUG] Injecting text...");
     try {
-      const method = this.settings.getState().pasteMethod;
+      const { pasteMethod: method, programPasteMethods } = this.settings.getState();
       this.pasting = true;
-      await invoke(CoreCommand.injectText, { text, method });
+      const delivered = await invoke<PasteTarget | null>(CoreCommand.injectText, {
+        text,
+        method,
+        ...(programPasteMethods.length > 0 && { programs: programsArgument(programPasteMethods) }),
+      });
       this.endConsentNote();
-      this.update({ lastOutput: text });
+      this.update({ lastOutput: text, pasteTarget: delivered?.program ? delivered : null });
     } catch (error) {
       console.error("[CRITICAL] Injection failed:", error);
       this.endConsentNote();

@@ -7,7 +7,7 @@ import { HotkeyNotice } from "../hotkey/HotkeyNotice";
 import { DeliveryNotice } from "../overlay/DeliveryNotice";
 import { ConsentNotice } from "../overlay/ConsentNotice";
 import { OverlayBar, type OverlayActions } from "../overlay/OverlayBar";
-import type { SettingsModel } from "../settings";
+import type { PasteTarget, SettingsModel } from "../settings";
 import { MotionProvider } from "./MotionProvider";
 import { useModel } from "./useModel";
 import { useWindowSizing } from "./useWindowSizing";
@@ -17,6 +17,8 @@ export interface SettingsWindowSlot {
   initialTab: SettingsTab | null;
   onClose: () => void;
   settings: SettingsModel;
+  /** The program the last dictation went to, which the settings can give its own paste keys. */
+  pasteTarget: PasteTarget | null;
 }
 
 export interface OnboardingSlot {
@@ -110,6 +112,7 @@ function RootContent({
           initialTab: dictation.settingsInitialTab,
           onClose: () => controller.closeSettings(),
           settings,
+          pasteTarget: dictation.pasteTarget,
         })}
       <HistoryPanel isOpen={dictation.historyOpen} onClose={() => controller.closeHistory()} />
     </main>

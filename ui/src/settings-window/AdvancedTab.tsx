@@ -2,9 +2,10 @@ import { useState, type ReactNode } from "react";
 import { SelectField } from "../api-key";
 import { useDesktopSession } from "../hotkey/desktopBinding";
 import { useModel } from "../root/useModel";
-import { isPasteMethod, type SettingsModel } from "../settings";
+import { isPasteMethod, type PasteTarget, type SettingsModel } from "../settings";
 import { PASTE_METHOD_CHOICES } from "./choices";
 import { Field } from "./Field";
+import { ProgramPasteMethods } from "./ProgramPasteMethods";
 import { focusRing, noteText, panel } from "./styles";
 import { Switch } from "./Switch";
 import { toggleStartAtLogin, type AutostartRegistration } from "./toggleStartAtLogin";
@@ -14,9 +15,16 @@ interface AdvancedTabProps {
   settings: SettingsModel;
   onClearAllData: () => void;
   registration?: AutostartRegistration;
+  /** The program the last dictation went to. */
+  pasteTarget?: PasteTarget | null;
 }
 
-export function AdvancedTab({ settings, onClearAllData, registration }: AdvancedTabProps) {
+export function AdvancedTab({
+  settings,
+  onClearAllData,
+  registration,
+  pasteTarget = null,
+}: AdvancedTabProps) {
   const prefs = useModel(settings);
   const [switchingAutostart, setSwitchingAutostart] = useState(false);
 
@@ -58,7 +66,7 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
       <Field
         label="Paste with"
         htmlFor="settings-paste-method"
-        note="Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm and urxvt, Control+V elsewhere."
+        note="Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm, urxvt and Emacs, Control+V elsewhere."
       >
         <SelectField
           id="settings-paste-method"
@@ -69,6 +77,8 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
           }}
         />
       </Field>
+
+      <ProgramPasteMethods settings={settings} pasteTarget={pasteTarget} />
 
       <DesktopLine />
 

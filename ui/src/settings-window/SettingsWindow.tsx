@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState, type MouseEvent } from "react";
 import { ApiTab, useApiKeyForm } from "../api-key";
 import { appWindow } from "../bridge";
 import { useModel } from "../root/useModel";
-import type { SettingsModel } from "../settings";
+import type { PasteTarget, SettingsModel } from "../settings";
 import type { SettingsFile } from "../settings/settingsFile";
 import { AdvancedTab } from "./AdvancedTab";
 import { AudioTab } from "./AudioTab";
@@ -32,6 +32,8 @@ export interface SettingsWindowProps {
   /** Starts the page over after "Clear All Data". */
   reload?: () => void;
   file?: SettingsFile;
+  /** The program the last dictation went to, offered for the programs with their own paste keys. */
+  pasteTarget?: PasteTarget | null;
 }
 
 // Pressing on the header, anywhere but on a button, moves the window.
@@ -51,6 +53,7 @@ export function SettingsWindow({
   registration,
   reload = () => window.location.reload(),
   file,
+  pasteTarget = null,
 }: SettingsWindowProps) {
   const { audioDevice } = useModel(settings);
   const [activeTab, setActiveTab] = useState<SettingsTab>(initialTab ?? tabMemory.tab);
@@ -118,6 +121,7 @@ export function SettingsWindow({
           {activeTab === "advanced" && (
             <AdvancedTab
               settings={settings}
+              pasteTarget={pasteTarget}
               registration={registration}
               onClearAllData={() => setClearConfirmOpen(true)}
             />

@@ -31,9 +31,16 @@ interface MountOptions extends SetupOptions {
   initialTab?: SettingsTab | null;
   tabMemory?: TabMemory;
   registration?: SettingsWindowProps["registration"];
+  pasteTarget?: SettingsWindowProps["pasteTarget"];
 }
 
-async function mount({ initialTab = null, tabMemory, registration, ...setup }: MountOptions = {}) {
+async function mount({
+  initialTab = null,
+  tabMemory,
+  registration,
+  pasteTarget,
+  ...setup
+}: MountOptions = {}) {
   const env = await setupSettings({
     keys: { groq: FAKE_KEY },
     ...setup,
@@ -50,6 +57,7 @@ async function mount({ initialTab = null, tabMemory, registration, ...setup }: M
     registration,
     reload,
     file: env.file,
+    pasteTarget,
   });
   const view = render(
     <MotionProvider>
@@ -484,13 +492,87 @@ describe("advanced tab", () => {
     ]);
     expect(
       screen.getByText(
-        "Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm and urxvt, Control+V elsewhere.",
+        "Automatic uses Control+Shift+V in terminals, Shift+Insert in xterm, urxvt and Emacs, Control+V elsewhere.",
       ),
     ).toBeInTheDocument();
     fireEvent.change(select, { target: { value: "shift-insert" } });
     await step();
     expect(stored().pasteMethod).toBe("shift-insert");
     expect(select).toHaveValue("shift-insert");
+  });
+
+  describe("programs with their own paste keys", () => {
+    const list = () => screen.queryByRole("list", { name: "Programs with their own paste keys" });
+    const rows = () =>
+      within(list()!)
+        .getAllByRole("listitem")
+        .map((row) => [
+          row.querySelector("span")?.textContent,
+          (within(row).getByRole("combobox") as HTMLSelectElement).value,
+        ]);
+
+    it("adds the program the last text went to with one click, with the method it got", async () => {
+      const { stored, view, props } = await mount({
+        initialTab: "advanced",
+        pasteTarget: { program: "Emacs", method: "shift-insert" },
+      });
+      expect(list()).toBeNull();
+      expect(screen.getByText(/None yet/)).toBeInTheDocument();
+      fireEvent.click(screen.getByRole("button", { name: "Add Emacs" }));
+      await step();
+      expect(stored().programPasteMethods).toEqual([{ program: "Emacs", method: "shift-insert" }]);
+      const select = screen.getByRole("combobox", { name: "Paste into Emacs with" });
+      expect(select).toHaveValue("shift-insert");
+      // A program's own choice is a method: "Automatic" is what the others get.
+      expect(
+        within(select)
+          .getAllByRole("option")
+          .map((o) => o.getAttribute("value")),
+      ).toEqual(["control-v", "control-shift-v", "shift-insert", "type"]);
+      // Listed once: the offer goes, also for the same program in another case.
+      expect(screen.queryByRole("button", { name: "Add Emacs" })).toBeNull();
+      view.rerender(
+        <MotionProvider>
+          <SettingsWindow
+            {...props("advanced")}
+            pasteTarget={{ program: "EMACS", method: "type" }}
+          />
+        </MotionProvider>,
+      );
+      expect(screen.queryByRole("button", { name: /^Add / })).toBeNull();
+    });
+
+    it("changes and removes a listed program, and the list survives a reopening", async () => {
+      const first = await mount({
+        initialTab: "advanced",
+        stored: {
+          programPasteMethods: [
+            { program: "XTerm", method: "shift-insert" },
+            { program: "Mousepad", method: "type" },
+          ],
+        },
+        pasteTarget: { program: "Zenity", method: "control-v" },
+      });
+      fireEvent.change(screen.getByRole("combobox", { name: "Paste into XTerm with" }), {
+        target: { value: "control-shift-v" },
+      });
+      fireEvent.click(screen.getByRole("button", { name: "Add Zenity" }));
+      await step();
+      fireEvent.click(screen.getByRole("button", { name: "Remove Mousepad" }));
+      await step();
+      const kept = [
+        { program: "XTerm", method: "control-shift-v" },
+        { program: "Zenity", method: "control-v" },
+      ];
+      expect(first.stored().programPasteMethods).toEqual(kept);
+      first.view.unmount();
+
+      await mount({ initialTab: "advanced", stored: { programPasteMethods: kept } });
+      expect(rows()).toEqual([
+        ["XTerm", "control-shift-v"],
+        ["Zenity", "control-v"],
+      ]);
+    });
   });
 
   it("writes keep history and auto-copy", async () => {

@@ -114,6 +114,7 @@ describe("SettingsModel load", () => {
       "vocabulary",
       "replacements",
       "pasteMethod",
+      "programPasteMethods",
     ]);
     expect(bridge.argsOf("get_provider_api_key")).toEqual([
       { name: "groq" },
@@ -240,6 +241,53 @@ describe("vocabulary and replacements", () => {
     await settings.removeReplacement(0);
     expect(settings.getState().replacements).toEqual([{ from: "chat gpt", to: "ChatGPT" }]);
     expect(saved()).toEqual([{ from: "chat gpt", to: "ChatGPT" }]);
+  });
+});
+
+describe("programs with their own paste keys", () => {
+  it("loads the usable entries of an older or hand-edited file, and none where it has none", async () => {
+    const warnings = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { settings } = await setupSettings({
+      stored: {
+        programPasteMethods: [
+          { program: " Emacs ", method: "control-v" },
+          { program: "XTerm", method: "ctrl+v" },
+          { program: "", method: "type" },
+          { program: "emacs", method: "type" },
+          "Mousepad",
+          { program: "org.gnu.emacs", method: "shift-insert" },
+        ],
+      },
+    });
+    expect(settings.getState().programPasteMethods).toEqual([
+      { program: "Emacs", method: "control-v" },
+      { program: "org.gnu.emacs", method: "shift-insert" },
+    ]);
+    expect(warnings.mock.calls).toEqual([
+      ["Dropped program paste method 2: no known paste method"],
+      ["Dropped program paste method 3: no program name"],
+      ["Dropped program paste method 4: the program is listed already"],
+      ["Dropped program paste method 5: not a program"],
+    ]);
+    for (const stored of [{}, { programPasteMethods: "Emacs" }]) {
+      const { settings: fresh } = await setupSettings({ stored });
+      expect(fresh.getState().programPasteMethods).toEqual([]);
+    }
+  });
+
+  it("adds a program once, whatever its case, changes its method in place, and removes it", async () => {
+    const { settings, bridge } = await setupSettings();
+    const saved = () => bridge.disk.get("settings.json")?.programPasteMethods;
+    await settings.setProgramPasteMethod("Emacs", "shift-insert");
+    await settings.setProgramPasteMethod("XTerm", "type");
+    await settings.setProgramPasteMethod("emacs", "control-v");
+    await settings.setProgramPasteMethod("  ", "type");
+    expect(saved()).toEqual([
+      { program: "Emacs", method: "control-v" },
+      { program: "XTerm", method: "type" },
+    ]);
+    await settings.removeProgramPasteMethod("EMACS");
+    expect(saved()).toEqual([{ program: "XTerm", method: "type" }]);
   });
 });
 

@@ -1,5 +1,6 @@
 import { CoreCommand, invoke, type JsonValue } from "../bridge";
 import { activeKeyFor, isProviderId, keyFieldOf, PROVIDERS, type ProviderKeys } from "./activeKey";
+import { sameProgram, type PasteMethod } from "./pasteMethods";
 import { cleanReplacement, type Replacement } from "./replacementRules";
 import {
   applyLoadRules,
@@ -162,6 +163,35 @@ export class SettingsModel {
       "replacements",
       (rules) => rules.filter((_, at) => at !== index),
       "Failed to save replacements:",
+    );
+  }
+
+  /**
+   * Gives a program a paste method of its own, in place of the one it had; a new program goes
+   * after the others.
+   */
+  setProgramPasteMethod(program: string, method: PasteMethod): Promise<void> {
+    const name = program.trim();
+    return this.writeChange(
+      "programPasteMethods",
+      (programs) => {
+        if (name === "") return programs;
+        if (!programs.some((known) => sameProgram(known.program, name)))
+          return [...programs, { program: name, method }];
+        return programs.map((known) =>
+          sameProgram(known.program, name) ? { ...known, method } : known,
+        );
+      },
+      "Failed to save the programs' paste methods:",
+    );
+  }
+
+  /** The program pastes with the method for every program again. */
+  removeProgramPasteMethod(program: string): Promise<void> {
+    return this.writeChange(
+      "programPasteMethods",
+      (programs) => programs.filter((known) => !sameProgram(known.program, program)),
+      "Failed to save the programs' paste methods:",
     );
   }
 

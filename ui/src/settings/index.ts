@@ -12,6 +12,12 @@ export {
 export { activeKeyFor, isProviderId, PROVIDERS, type ProviderId } from "./activeKey";
 export { cleanReplacement, type Replacement } from "./replacementRules";
 export {
+  programsArgument,
+  sameProgram,
+  type PasteTarget,
+  type ProgramPasteMethod,
+} from "./pasteMethods";
+export {
   termRefusal,
   TERM_REFUSALS,
   VOCABULARY_TERM_MAX_LENGTH,

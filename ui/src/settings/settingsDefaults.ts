@@ -1,26 +1,17 @@
 import type { JsonValue } from "../bridge";
+import {
+  isPasteMethod,
+  loadProgramPasteMethods,
+  type PasteMethod,
+  type ProgramPasteMethod,
+} from "./pasteMethods";
 import { loadReplacements, type Replacement } from "./replacementRules";
 import { loadVocabulary } from "./vocabularyTerms";
 
+export { isPasteMethod, PASTE_METHODS, type PasteMethod } from "./pasteMethods";
+
 /** "toggle": a press starts and the next stops; "hold": recording lasts while the key is down. */
 export type HotkeyMode = "toggle" | "hold";
-
-/**
- * How the core puts the text into the focused window: "automatic" picks the paste keys by the
- * kind of window, "type" types the text key by key.
- */
-export type PasteMethod = "automatic" | "control-v" | "control-shift-v" | "shift-insert" | "type";
-
-export const PASTE_METHODS: readonly PasteMethod[] = [
-  "automatic",
-  "control-v",
-  "control-shift-v",
-  "shift-insert",
-  "type",
-];
-
-export const isPasteMethod = (value: unknown): value is PasteMethod =>
-  (PASTE_METHODS as readonly unknown[]).includes(value);
 
 /** The settings kept in "settings.json", each under its own key. */
 export interface PersistedSettings {
@@ -46,6 +37,8 @@ export interface PersistedSettings {
   /** Words or phrases replaced in every transcript, applied in order. */
   replacements: Replacement[];
   pasteMethod: PasteMethod;
+  /** Programs that paste with a method of their own instead of `pasteMethod`. */
+  programPasteMethods: ProgramPasteMethod[];
 }
 
 export type SettingKey = keyof PersistedSettings;
@@ -71,6 +64,7 @@ export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
   vocabulary: [],
   replacements: [],
   pasteMethod: "automatic",
+  programPasteMethods: [],
 };
 
 /** The order in which the loader reads the settings. */
@@ -95,6 +89,7 @@ export const LOAD_ORDER: readonly SettingKey[] = [
   "vocabulary",
   "replacements",
   "pasteMethod",
+  "programPasteMethods",
 ];
 
 type Stored = JsonValue | undefined;
@@ -131,6 +126,7 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   vocabulary: loadVocabulary,
   replacements: loadReplacements,
   pasteMethod: (stored) => (isPasteMethod(stored) ? stored : "automatic"),
+  programPasteMethods: loadProgramPasteMethods,
 };
 
 /** Turns the stored members (absent or null = missing) into settings by the load rules. */
