@@ -2,6 +2,6 @@ export { invoke, listen, type EventRecord, type EventHandler, type UnlistenFn } 
 export { appWindow, type PhysicalSize } from "./window";
 export { loadStore, StoreFile, type JsonValue } from "./store";
 export { autostart } from "./autostart";
-export { openUrl } from "./opener";
+export { openLogFolder, openUrl } from "./opener";
 export { emitEvent } from "./events";
 export { CoreCommand, CoreEvent } from "./core";

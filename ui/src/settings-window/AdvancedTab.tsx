@@ -5,6 +5,7 @@ import { useModel } from "../root/useModel";
 import { isPasteMethod, type SettingsModel } from "../settings";
 import { PASTE_METHOD_CHOICES } from "./choices";
 import { Field } from "./Field";
+import { LogFolderRow } from "./LogFolderRow";
 import { focusRing, noteText, panel } from "./styles";
 import { Switch } from "./Switch";
 import { toggleStartAtLogin, type AutostartRegistration } from "./toggleStartAtLogin";
@@ -71,6 +72,7 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
       </Field>
 
       <DesktopLine />
+      <LogFolderRow />
 
       <div className="border-t border-white/10 pt-4">
         <button
