@@ -15,6 +15,7 @@
 #include "host/application.h"
 #include "host/facilities/settings_stores.h"
 #include "host/facilities/xdg_dirs.h"
+#include "host/glib_log_forwarding.h"
 #include "logging/file_log.h"
 #include "logging/log.h"
 #include "platform/delivery_preparation.h"
@@ -100,6 +101,7 @@ int run_sonorix(bool automation) {
   }
   const std::filesystem::path log_folder = host::user_state_home() / "sonorix";
   const auto log_file = logging::FileLog::open(log_folder / "sonorix.log");
+  host::forward_glib_log();
   logging::info(std::string(core::kIdentity.product_name) + " " + core::kIdentity.version +
                 " starts (process " + std::to_string(getpid()) + ")" +
                 (automation ? ", driven by automation" : "") + "; log file " +
