@@ -237,6 +237,8 @@ test("the advanced tab's button shows the log folder in the file manager", async
   const button = await app.driver.findElement(
     By.xpath('//button[normalize-space(.)="Open Log Folder"]'),
   );
+  await app.driver.actions().move({ origin: button }).perform();
+  await app.waitFor('return !!document.querySelector("[role=tooltip]")', 2000);
   await app.screenshot("settings-advanced-log-folder");
   await button.click();
   for (let i = 0; i < 100 && !existsSync(openedFolders); i++) await sleep(50);

@@ -5,7 +5,7 @@ import { useModel } from "../root/useModel";
 import { isPasteMethod, type SettingsModel } from "../settings";
 import { PASTE_METHOD_CHOICES } from "./choices";
 import { Field } from "./Field";
-import { LogFolderRow } from "./LogFolderRow";
+import { LogFolderButton } from "./LogFolderButton";
 import { focusRing, noteText, panel } from "./styles";
 import { Switch } from "./Switch";
 import { toggleStartAtLogin, type AutostartRegistration } from "./toggleStartAtLogin";
@@ -72,9 +72,8 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
       </Field>
 
       <DesktopLine />
-      <LogFolderRow />
 
-      <div className="border-t border-white/10 pt-4">
+      <div className="flex items-center justify-between gap-3 border-t border-white/10 pt-4">
         <button
           type="button"
           onClick={onClearAllData}
@@ -82,6 +81,7 @@ export function AdvancedTab({ settings, onClearAllData, registration }: Advanced
         >
           Clear All Data
         </button>
+        <LogFolderButton />
       </div>
     </div>
   );
