@@ -113,4 +113,24 @@ std::string describe(const platform::DesktopBackends& b) {
   return text;
 }
 
+std::string describe(const SessionFacts& facts) {
+  std::string text = is_wayland_session(facts) ? "Session: Wayland" : "Session: X11";
+  text +=
+      facts.current_desktop.empty() ? ", desktop not named" : ", desktop " + facts.current_desktop;
+  if (!facts.backend_override.empty()) text += ", SONORIX_BACKEND=" + facts.backend_override;
+  text += facts.wayland_display ? ", Wayland display" : "";
+  text += facts.x11_display ? ", X display" : "";
+  if (is_wayland_session(facts)) {
+    const CompositorOffers& offers = facts.offers;
+    text += std::string("; compositor offers: data-control ") +
+            (offers.data_control ? "yes" : "no") + ", virtual keyboard " +
+            (offers.virtual_keyboard ? "yes" : "no") + ", layer shell " +
+            (offers.layer_shell ? "yes" : "no");
+    text += std::string("; portal shortcuts ") + (facts.global_shortcuts_portal ? "yes" : "no") +
+            ", portal remote desktop " + (facts.remote_desktop_portal ? "yes" : "no") +
+            ", sway IPC " + (facts.sway_ipc ? "yes" : "no");
+  }
+  return text;
+}
+
 }  // namespace sonorix::app

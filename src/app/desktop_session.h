@@ -47,4 +47,7 @@ std::expected<SessionChoice, std::string> choose_backends(const SessionFacts& fa
 // One line for the log and the settings: which backends are in force.
 std::string describe(const platform::DesktopBackends& backends);
 
+// One line for the log: what the session offered when the backends were chosen.
+std::string describe(const SessionFacts& facts);
+
 }  // namespace sonorix::app

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -12,6 +14,10 @@
 #include "core/event_names.h"
 #include "host/application.h"
 #include "host/facilities/settings_stores.h"
+#include "host/facilities/xdg_dirs.h"
+#include "host/glib_log_forwarding.h"
+#include "logging/file_log.h"
+#include "logging/log.h"
 #include "platform/delivery_preparation.h"
 #include "platform/key_repeat.h"
 #include "platform/single_instance.h"
@@ -68,15 +74,18 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
 
 // Chooses the desktop backends for this run, makes them the platform layer's and says which.
 std::expected<shell::DesktopSession, std::string> choose_desktop() {
-  auto choice = choose_backends(read_session_facts());
+  const SessionFacts facts = read_session_facts();
+  logging::info(describe(facts));
+  auto choice = choose_backends(facts);
   if (!choice) return std::unexpected(choice.error());
   choice->backends.state_folder = host::SettingsStores::default_data_dir().string();
   platform::use_desktop_backends(choice->backends);
   auto session = std::make_shared<shell::DesktopSessionRecord>(shell::DesktopSessionRecord{
       choice->backends, describe(choice->backends), std::move(choice->limits)});
-  std::fprintf(stderr, "Desktop%s%s: %s\n", session->backends.desktop.empty() ? "" : " ",
-               session->backends.desktop.c_str(), session->description.c_str());
-  for (const auto& limit : session->limits) std::fprintf(stderr, "%s\n", limit.c_str());
+  logging::info("Desktop" +
+                (session->backends.desktop.empty() ? "" : " " + session->backends.desktop) + ": " +
+                session->description);
+  for (const auto& limit : session->limits) logging::warning(limit);
   return session;
 }
 
@@ -85,26 +94,33 @@ std::expected<shell::DesktopSession, std::string> choose_desktop() {
 int run_sonorix(bool automation) {
   // One running copy per user: a second start asks the first to show its settings and leaves.
   auto instance = platform::claim_single_instance(core::kIdentity.identifier);
+  // Only the copy that runs writes the log file; a second start just says why it leaves.
   if (instance.another_runs) {
-    std::fprintf(stderr, "Sonorix is already running%s%s\n",
-                 instance.problem.empty() ? "; its settings were brought forward" : ": ",
-                 instance.problem.c_str());
+    logging::info(std::string("Sonorix is already running") +
+                  (instance.problem.empty() ? "; its settings were brought forward"
+                                            : ": " + instance.problem));
     return 0;
   }
+  const std::filesystem::path log_folder = host::user_state_home() / "sonorix";
+  const auto log_file = logging::FileLog::open(log_folder / "sonorix.log");
+  host::forward_glib_log();
+  logging::info(std::string(core::kIdentity.product_name) + " " + core::kIdentity.version +
+                " starts (process " + std::to_string(getpid()) + ")" +
+                (automation ? ", driven by automation" : "") + "; log file " +
+                (log_file ? (log_folder / "sonorix.log").string() : std::string("none")));
   if (!instance.problem.empty())
-    std::fprintf(stderr, "Cannot make sure that only one Sonorix runs: %s\n",
-                 instance.problem.c_str());
+    logging::warning("Cannot make sure that only one Sonorix runs: " + instance.problem);
 
   auto session = choose_desktop();
   if (!session) {
-    std::fprintf(stderr, "Sonorix cannot start: %s\n", session.error().c_str());
+    logging::error("Sonorix cannot start: " + session.error());
     return 1;
   }
 
   host::ApplicationBuilder builder;
   builder.window_system((*session)->backends.window_system);
   builder.manage(*session);
-  builder.register_autostart().register_opener().register_store();
+  builder.register_autostart().register_opener(log_folder).register_store();
   builder.manage(audio::make_app_audio_state()).manage(audio::make_mic_test_state());
   builder.manage(shell::make_shell_slot());
   builder.setup(
@@ -115,10 +131,12 @@ int run_sonorix(bool automation) {
 
   auto app = builder.build();
   if (!app) {
-    std::fprintf(stderr, "error while running Sonorix application: %s\n", app.error().c_str());
+    logging::error("error while running Sonorix application: " + app.error());
     return 1;
   }
-  return (*app)->run();
+  const int status = (*app)->run();
+  logging::info("Sonorix ends with status " + std::to_string(status));
+  return status;
 }
 
 }  // namespace sonorix::app

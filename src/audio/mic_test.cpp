@@ -1,6 +1,5 @@
 #include "audio/mic_test.h"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "audio/event_emit.h"
 #include "audio/level_meter.h"
 #include "core/event_names.h"
+#include "logging/log.h"
 
 namespace sonorix::audio {
 namespace {
@@ -22,8 +22,7 @@ platform::InputDataCallback test_data_callback(core::EventSink* events) {
 }
 
 void test_error_callback(const std::string& description) {
-  std::string line = "Mic test error: " + description + "\n";
-  std::fputs(line.c_str(), stderr);
+  logging::error("Mic test error: " + description);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "audio/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "audio/audio_errors.h"
 #include "audio/device_choice.h"
 #include "audio/event_emit.h"
 #include "audio/level_meter.h"
 #include "core/event_names.h"
+#include "logging/log.h"
 
 namespace sonorix::audio {
 namespace {
@@ -16,10 +19,30 @@ using platform::AudioInputStream;
 
 platform::InputErrorCallback recording_error_callback(core::EventSink* events) {
   return [events](const std::string& description) {
-    std::string line = "an error occurred on stream: " + description + "\n";
-    std::fputs(line.c_str(), stderr);
+    logging::error("an error occurred on stream: " + description);
     emit_quietly(events, core::events::kAudioError, Json(description));
   };
+}
+
+std::string recording_started_line(const std::optional<std::string>& device,
+                                   const platform::InputConfig& config) {
+  return "Recording: started from \"" + device.value_or("an unnamed device") + "\" at " +
+         std::to_string(config.sample_rate) + " Hz, " + std::to_string(config.channels) +
+         (config.channels == 1 ? " channel" : " channels");
+}
+
+// How long the take that just ended is, from its samples (read under the lock, after the
+// stream has delivered its last buffer).
+void log_recording_stopped(const AppAudioState& state) {
+  double seconds = 0;
+  if (auto record = state->lock(); record) {
+    const AudioStateRecord& audio = **record;
+    const double frames_per_second = double(audio.sample_rate) * std::max<int>(audio.channels, 1);
+    if (frames_per_second > 0) seconds = double(audio.samples.size()) / frames_per_second;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "Recording: stopped after %.2f s of audio", seconds);
+  logging::info(text);
 }
 
 }  // namespace
@@ -76,22 +99,26 @@ core::CommandResult start_recording(platform::AudioInput& input, const AppAudioS
   }
   discard_after_unlock.reset();
   if (observer) observer(true);
+  logging::info(recording_started_line(device->name, *config));
   return Json();
 }
 
 core::CommandResult stop_recording(const AppAudioState& state) {
   std::unique_ptr<AudioInputStream> taken;
   RecordingObserver observer;
+  bool was_recording = false;
   {
     auto record = state->lock();
     if (!record) return core::command_error(errors::kAudioStateLock);
     AudioStateRecord& audio = **record;
     taken = std::move(audio.stream);
+    was_recording = audio.is_recording;
     if (audio.is_recording) observer = audio.recording_observer;
     audio.is_recording = false;
   }
   taken.reset();  // waits for a buffer in progress; none is appended afterwards
   if (observer) observer(false);
+  if (was_recording) log_recording_stopped(state);
   return Json();
 }
 

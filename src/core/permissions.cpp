@@ -49,7 +49,7 @@ const Grants kGrants = {
      {"load", "get_store", "get", "set", "has", "delete", "keys", "values", "entries", "length",
       "clear", "reset", "reload", "save"}},
     {"autostart", {"enable", "disable", "is_enabled"}},
-    {"opener", {"open_url", "reveal_item_in_dir"}},
+    {"opener", {"open_url", "reveal_item_in_dir", "open_log_folder"}},
     {"event", {"listen", "unlisten", "emit", "emit_to"}},
     {"global-shortcut", {"register"}},
     {"app",

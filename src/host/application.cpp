@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/app_config.h"
@@ -23,6 +23,7 @@
 #include "host/scheme_handler.h"
 #include "host/web_engine_tuning.h"
 #include "host/window_operations.h"
+#include "logging/log.h"
 #include "platform/linux/glibc_heap_return.h"
 #include "platform/linux/gtk_native_window.h"
 
@@ -111,7 +112,7 @@ class App final : public Application, public RunnableApplication {
   }
 
   void fail(const std::string& error) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+    logging::error("Failed to setup app: " + error);
     request_exit(1);
   }
 
@@ -192,24 +193,24 @@ class App final : public Application, public RunnableApplication {
 
   // Test builds tell the start-up benchmark when the window is shown and the page has loaded.
   void report_startup_milestones() {
-    g_signal_connect(window_.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
-                       static bool reported = false;
-                       if (!reported)
-                         std::fprintf(stderr, "startup: window-shown %lld\n",
-                                      static_cast<long long>(g_get_real_time() / 1000));
-                       reported = true;
-                       return FALSE;
-                     }),
-                     nullptr);
-    g_signal_connect(window_.view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                       static bool reported = false;
-                       if (event != WEBKIT_LOAD_FINISHED || reported) return;
-                       reported = true;
-                       std::fprintf(stderr, "startup: page-loaded %lld\n",
-                                    static_cast<long long>(g_get_real_time() / 1000));
-                     }),
-                     nullptr);
+    g_signal_connect(
+        window_.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+          static bool reported = false;
+          if (!reported)
+            logging::info("startup: window-shown " + std::to_string(g_get_real_time() / 1000));
+          reported = true;
+          return FALSE;
+        }),
+        nullptr);
+    g_signal_connect(
+        window_.view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+          static bool reported = false;
+          if (event != WEBKIT_LOAD_FINISHED || reported) return;
+          reported = true;
+          logging::info("startup: page-loaded " + std::to_string(g_get_real_time() / 1000));
+        }),
+        nullptr);
   }
 
   // WebDriver sessions drive the existing view instead of opening a new one.
@@ -260,8 +261,8 @@ ApplicationBuilder& ApplicationBuilder::register_autostart() {
   return *this;
 }
 
-ApplicationBuilder& ApplicationBuilder::register_opener() {
-  parts_->opener = std::make_unique<UrlOpener>();
+ApplicationBuilder& ApplicationBuilder::register_opener(std::filesystem::path log_folder) {
+  parts_->opener = std::make_unique<UrlOpener>(launch_default_handler, std::move(log_folder));
   return *this;
 }
 

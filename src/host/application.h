@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -59,7 +60,8 @@ class ApplicationBuilder {
   ~ApplicationBuilder();
 
   ApplicationBuilder& register_autostart();
-  ApplicationBuilder& register_opener();
+  // The opener also shows the log folder in the file manager ("open_log_folder").
+  ApplicationBuilder& register_opener(std::filesystem::path log_folder = {});
   ApplicationBuilder& register_store();
   template <class T>
   ApplicationBuilder& manage(T value) {

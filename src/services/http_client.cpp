@@ -6,8 +6,10 @@
 #include <deque>
 #include <exception>
 
+#include "logging/log.h"
 #include "services/connection_pool.h"
 #include "services/curl_handles.h"
+#include "services/step_lines.h"
 
 namespace sonorix::services {
 namespace {
@@ -134,7 +136,7 @@ HttpClient::~HttpClient() = default;
 
 std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                                                   const ResponseHandler& handler) {
-  return send(request, Method::Post, handler);
+  return exchange(request, Method::Post, handler);
 }
 
 std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
@@ -142,7 +144,27 @@ std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
                                                  const ResponseHandler& handler) {
   const HttpRequest request{
       .url = url, .authorization = authorization, .form = {}, .body = {}, .content_type = {}};
-  return send(request, Method::Get, handler);
+  return exchange(request, Method::Get, handler);
+}
+
+std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request, Method method,
+                                                      const ResponseHandler& handler) {
+  const auto started = std::chrono::steady_clock::now();
+  HttpOutcome outcome;
+  ResponseHandler observed = handler;
+  observed.on_head = [&](const ResponseHead& head) {
+    outcome.status = head.status;
+    if (handler.on_head) handler.on_head(head);
+  };
+  auto sent = send(request, method, observed);
+  if (!sent) outcome.failure = sent.error().description;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  const bool fine = sent && outcome.status >= 200 && outcome.status <= 299;
+  logging::log(fine ? logging::Severity::Info : logging::Severity::Warning,
+               http_exchange_line(method == Method::Get ? "GET" : "POST", request.url, outcome,
+                                  elapsed, request.authorization));
+  return sent;
 }
 
 std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Method method,

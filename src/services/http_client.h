@@ -88,6 +88,9 @@ class HttpClient {
 
  private:
   enum class Method { Post, Get };
+  // send() with one log line of the outcome.
+  std::expected<void, HttpFailure> exchange(const HttpRequest& request, Method method,
+                                            const ResponseHandler& handler);
   std::expected<void, HttpFailure> send(const HttpRequest& request, Method method,
                                         const ResponseHandler& handler);
 

@@ -1,9 +1,12 @@
 #include "services/polish_text.h"
 
+#include <chrono>
 #include <exception>
 
 #include "core/event_names.h"
 #include "core/json.h"
+#include "logging/log.h"
+#include "services/step_lines.h"
 #include "services/text_decoding.h"
 
 namespace sonorix::services {
@@ -82,8 +85,13 @@ core::CommandResult polish_text(const PolishTextArgs& args, core::EventSink* eve
     }
     return {};
   };
+  logging::info(polish_request_line(args.provider, config, args.text, args.preset, args.intensity));
+  const auto started = std::chrono::steady_clock::now();
   auto text = stream_polish(config, prompt, std::move(emit));
   if (!text) return core::command_error(std::move(text.error()));
+  logging::log(text->empty() ? logging::Severity::Warning : logging::Severity::Info,
+               polish_result_line(*text, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - started)));
   return Json(std::move(*text));
 }
 

@@ -1,10 +1,22 @@
 #include "services/process_audio.h"
 
+#include <chrono>
+
+#include "logging/log.h"
+#include "services/step_lines.h"
 #include "services/transcription.h"
 #include "services/upload_audio.h"
 #include "services/wav_encoding.h"
 
 namespace sonorix::services {
+namespace {
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+}  // namespace
 
 core::CommandResult process_audio(const audio::AppAudioState& state, const ProcessAudioArgs& args,
                                   const ProviderSetup& setup) {
@@ -26,8 +38,13 @@ core::CommandResult process_audio(const audio::AppAudioState& state, const Proce
   auto wav = encode_wav(upload.mono, upload.sample_rate);
   if (!wav) return core::command_error("Failed to finalize WAV: " + wav.error());
 
+  logging::info(transcription_request_line(args.provider, config, wav->size(), upload.mono.size(),
+                                           upload.sample_rate));
+  const auto started = std::chrono::steady_clock::now();
   auto text = transcribe_audio(config, std::move(*wav), {args.language, args.prompt});
   if (!text) return core::command_error(std::move(text.error()));
+  logging::log(text->empty() ? logging::Severity::Warning : logging::Severity::Info,
+               transcription_result_line(*text, since(started)));
   return Json(std::move(*text));
 }
 

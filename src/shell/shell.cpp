@@ -1,8 +1,7 @@
 #include "shell/shell.h"
 
-#include <iostream>
-
 #include "audio/audio_errors.h"
+#include "logging/log.h"
 #include "platform/key_binding_text.h"
 #include "shell/dictation_hotkey_rules.h"
 #include "shell/key_bindings.h"
@@ -47,7 +46,7 @@ void Shell::recording_changed(bool recording) {
     return;
   }
   if (auto held = hotkeys_->register_binding(kCancelKey); !held) {
-    std::cerr << "Failed to hold the Escape key: " << held.error() << '\n';
+    logging::error("Failed to hold the Escape key: " + held.error());
     return;
   }
   cancel_key_held_ = true;
@@ -82,7 +81,7 @@ std::expected<std::unique_ptr<Shell>, std::string> build_shell(SetupContext& con
     *dictation = kDefaultDictationHotkey;
   } else {
     problem = held.error();
-    std::cerr << "Starting without a dictation hotkey: " << problem << '\n';
+    logging::warning("Starting without a dictation hotkey: " + problem);
   }
   if (auto held = (*hotkeys)->register_binding(kCancelKey); !held)
     return std::unexpected(held.error());

@@ -1,10 +1,10 @@
 #include "host/facilities/settings_file.h"
 
-#include <cstdio>
 #include <ctime>
 #include <system_error>
 
 #include "host/facilities/file_io.h"
+#include "logging/log.h"
 
 namespace sonorix::host {
 namespace {
@@ -43,8 +43,8 @@ std::expected<Json, std::string> read_store_file(const std::filesystem::path& fi
   if (!members.is_discarded() && members.is_object()) return members;
   auto aside = keep_aside(file);
   if (!aside) return std::unexpected(aside.error());
-  std::fprintf(stderr, "Unreadable settings file %s was kept as %s; starting empty\n",
-               file.filename().c_str(), aside->filename().c_str());
+  logging::warning("Unreadable settings file " + file.filename().string() + " was kept as " +
+                   aside->filename().string() + "; starting empty");
   return Json::object();
 }
 

@@ -27,11 +27,13 @@ std::filesystem::path containing_folder(std::filesystem::path item) {
 
 }  // namespace
 
-UrlOpener::UrlOpener(UriLauncher launcher) : launcher_(std::move(launcher)) {}
+UrlOpener::UrlOpener(UriLauncher launcher, std::filesystem::path log_folder)
+    : launcher_(std::move(launcher)), log_folder_(std::move(log_folder)) {}
 
 core::CommandResult UrlOpener::handle(std::string_view op, const Json& args) {
   if (op == "open_url") return open_url(args);
   if (op == "reveal_item_in_dir") return reveal_item_in_dir(args);
+  if (op == "open_log_folder") return open_log_folder();
   return core::command_error("Unknown opener operation: " + std::string(op));
 }
 
@@ -53,6 +55,18 @@ core::CommandResult UrlOpener::reveal_item_in_dir(const Json& args) {
   }
   ErrorPtr uri_error;
   GCharPtr uri(g_filename_to_uri(containing_folder(item).c_str(), nullptr, ErrorOut(uri_error)));
+  if (!uri) return core::command_error(error_text(uri_error));
+  return launched(launcher_(uri.get()));
+}
+
+core::CommandResult UrlOpener::open_log_folder() {
+  std::error_code error;
+  if (log_folder_.empty() || !std::filesystem::is_directory(log_folder_, error))
+    return core::command_error("There is no log folder" + (log_folder_.empty()
+                                                               ? std::string()
+                                                               : " at " + log_folder_.string()));
+  ErrorPtr uri_error;
+  GCharPtr uri(g_filename_to_uri(log_folder_.c_str(), nullptr, ErrorOut(uri_error)));
   if (!uri) return core::command_error(error_text(uri_error));
   return launched(launcher_(uri.get()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,17 +22,22 @@ std::expected<void, std::string> launch_default_handler(const std::string& uri);
 //   "open_url" {url}           -> null; only URLs that pass is_openable_url, anything else is
 //                                 refused with "Not allowed to open url " + url
 //   "reveal_item_in_dir" {path} -> null; opens the folder that holds an existing absolute path
+//   "open_log_folder" {}        -> null; opens the folder of the log file given at construction,
+//                                 and no other: the page names no path
 class UrlOpener {
  public:
-  explicit UrlOpener(UriLauncher launcher = launch_default_handler);
+  explicit UrlOpener(UriLauncher launcher = launch_default_handler,
+                     std::filesystem::path log_folder = {});
 
   core::CommandResult handle(std::string_view op, const Json& args);
 
  private:
   core::CommandResult open_url(const Json& args);
   core::CommandResult reveal_item_in_dir(const Json& args);
+  core::CommandResult open_log_folder();
 
   UriLauncher launcher_;
+  std::filesystem::path log_folder_;
 };
 
 }  // namespace sonorix::host

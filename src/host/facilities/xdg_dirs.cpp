@@ -46,4 +46,9 @@ std::filesystem::path user_config_home() {
   return dir.empty() ? user_home() / ".config" : dir;
 }
 
+std::filesystem::path user_state_home() {
+  auto dir = absolute_env("XDG_STATE_HOME");
+  return dir.empty() ? user_home() / ".local" / "state" : dir;
+}
+
 }  // namespace sonorix::host

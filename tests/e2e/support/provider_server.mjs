@@ -50,7 +50,7 @@ export class ProviderServer {
   constructor() {
     this.transcript = "hello comma world period";
     this.polishPieces = ["Hello, ", "world", "!"];
-    this.mode = "ok"; // 'ok' | 'rate-limit'
+    this.mode = "ok"; // 'ok' | 'rate-limit' | 'reject-key'
     // Faults, each for the next request of its kind: 'drop-upload' closes the connection while
     // the upload arrives, 'silent-upload' never answers it, 'cut-polish' ends the stream after
     // its first piece by closing the connection.
@@ -100,6 +100,17 @@ export class ProviderServer {
             type: "seconds",
             code: "rate_limit_exceeded",
           },
+        }),
+      );
+      return;
+    }
+    if (this.mode === "reject-key") {
+      // As a careless server might: the key it was sent, repeated in its error.
+      const key = (request.headers.authorization ?? "").replace(/^Bearer /, "");
+      response.writeHead(401, { "content-type": "application/json" });
+      response.end(
+        JSON.stringify({
+          error: { message: `Invalid API Key: ${key}`, code: "invalid_api_key" },
         }),
       );
       return;

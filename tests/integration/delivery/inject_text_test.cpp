@@ -1,5 +1,6 @@
 // "inject_text" against real X11 programs: zenity dialogs, the clipboard through xclip, and a
 // slow paste target. Runs inside the headless desktop.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -9,6 +10,7 @@
 #include "core/command_catalog.h"
 #include "delivery/delivery_commands.h"
 #include "desktop_harness.h"
+#include "logging/line_tap.h"
 #include "platform/keyboard.h"
 #include "slow_paste_target.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 using testing::clipboard_as;
 using testing::ClipboardHolder;
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
 using testing::run_program;
 using testing::while_serving_main_loop;
 using testing::ZenityDialog;
@@ -118,19 +122,49 @@ TEST_F(InjectTextTest, UnwritableClipboardFallsBackToTyping) {
   ZenityDialog view(ZenityDialog::Kind::TextView, "Text view target");
   const std::string text = "Typed: Äpfel & Öl\n\tüber 2 × 3 € — “quotes” 😀";
 
-  ::testing::internal::CaptureStderr();
+  const logging::LineTap log;
   core::CommandResult result;
   std::thread([&] { result = call(text); }).join();
-  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(result, kIntoZenity);
-  EXPECT_EQ(diagnostics,
-            "Clipboard: the main thread did not answer; it does not come back after the paste.\n"
-            "Clipboard injection failed: Failed to set clipboard: the main thread did not answer. "
-            "Falling back to typing.\n");
+  // The trail of the paste aside ("Paste: …"), the two lines that say what went wrong.
+  EXPECT_THAT(
+      log.messages_without("Paste: "),
+      ElementsAre(
+          "Clipboard: the main thread did not answer; it does not come back after the paste.",
+          "Clipboard injection failed: Failed to set clipboard: the main thread did not answer. "
+          "Falling back to typing."));
   EXPECT_EQ(view.submit(), text);
   // The withdrawn clipboard write never happens later.
   EXPECT_EQ(clipboard_text(), "abc");
+}
+
+// The log follows the paste: into which program, the keys sent, when the target fetched the text
+// and when the previous clipboard came back, and how long it all took. Never the text or what
+// the clipboard held, only their sizes.
+TEST_F(InjectTextTest, TheLogFollowsThePasteWithoutTheTextOrTheClipboardContent) {
+  ClipboardHolder previous("PreviousClipboardWords");
+  ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
+  const logging::LineTap log;
+
+  EXPECT_EQ(inject("Quokkas juggle marmalade"), Json(nullptr));
+
+  EXPECT_EQ(entry.submit(), "Quokkas juggle marmalade");
+  EXPECT_THAT(
+      log.messages(),
+      ElementsAre(
+          MatchesRegex("Paste: 24 characters into zenity \\(Zenity\\), paste setting automatic"),
+          MatchesRegex("Paste: the clipboard holds [0-9]+ formats, [0-9]+ bytes; they come back "
+                       "after the paste"),
+          "Paste: sent Control+V to the focused program",
+          MatchesRegex("Paste: the target fetched the text [0-9]+ ms after it went on the "
+                       "clipboard"),
+          MatchesRegex(
+              "Paste: the previous clipboard is back, [0-9]+ ms after the text went on it"),
+          MatchesRegex("Paste: done after [0-9]+ ms")));
+  for (const auto& message : log.messages())
+    for (const char* word : {"Quokkas", "juggle", "marmalade", "PreviousClipboardWords"})
+      EXPECT_EQ(message.find(word), std::string::npos) << message;
 }
 
 TEST_F(InjectTextTest, NulCharacterFailsTheTypingFallback) {

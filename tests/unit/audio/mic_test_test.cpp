@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_commands_fixture.h"
+#include "logging/line_tap.h"
 
 namespace sonorix::audio::testing {
 namespace {
@@ -48,11 +49,11 @@ TEST_F(MicTestTest, ASecondStartSwitchesDevicesOnlyOnceTheNewStreamRuns) {
   EXPECT_THAT(call("stop_mic_test"), IsNull());
 }
 
-TEST_F(MicTestTest, StreamFailuresOnlyGoToStandardError) {
+TEST_F(MicTestTest, StreamFailuresOnlyGoToTheLog) {
   ASSERT_THAT(call("start_mic_test"), IsNull());
-  ::testing::internal::CaptureStderr();
+  const logging::LineTap log;
   FakeAudioInput::fail(fake->last(), "Entity killed");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Mic test error: Entity killed\n");
+  EXPECT_THAT(log.messages(), ElementsAre("Mic test error: Entity killed"));
   EXPECT_EQ(events.count("audio-error"), 0u);
   EXPECT_FALSE(fake->last().discarded);
   EXPECT_THAT(call("stop_mic_test"), IsNull());

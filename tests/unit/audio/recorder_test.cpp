@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "audio_commands_fixture.h"
+#include "logging/line_tap.h"
 
 namespace sonorix::audio::testing {
 namespace {
@@ -50,6 +51,19 @@ TEST_F(RecorderTest, RecordsEveryBufferInterleavedAndSendsItsLevel) {
   FakeAudioInput::deliver(stream, {0.9f});
   EXPECT_EQ(snapshot().samples.size(), 10u);
   EXPECT_EQ(events.count("audio-level"), 3u);
+}
+
+// The log tells the device, the format and how long the take was; a stop without a recording
+// adds nothing.
+TEST_F(RecorderTest, TheLogHasTheStartAndTheLengthOfTheTake) {
+  const logging::LineTap log;
+  ASSERT_THAT(call("start_recording", "Stereo Mic"), IsNull());
+  FakeAudioInput::deliver(fake->last(), std::vector<float>(2 * 48000 / 4, 0.1f));
+  ASSERT_THAT(call("stop_recording"), IsNull());
+  ASSERT_THAT(call("stop_recording"), IsNull());
+  EXPECT_THAT(log.messages(),
+              ElementsAre("Recording: started from \"Stereo Mic\" at 48000 Hz, 2 channels",
+                          "Recording: stopped after 0.25 s of audio"));
 }
 
 TEST_F(RecorderTest, ASecondStartChangesNothingAndOneStopEndsTheRecording) {
@@ -119,10 +133,9 @@ TEST_F(RecorderTest, AFailedStartKeepsOrEmptiesThePreviousRecordingByHowFarItGot
 
 TEST_F(RecorderTest, StreamFailuresAreReportedAndTheRecordingGoesOn) {
   ASSERT_THAT(call("start_recording"), IsNull());
-  ::testing::internal::CaptureStderr();
+  const logging::LineTap log;
   FakeAudioInput::fail(fake->last(), "Connection terminated");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "an error occurred on stream: Connection terminated\n");
+  EXPECT_THAT(log.messages(), ElementsAre("an error occurred on stream: Connection terminated"));
   EXPECT_THAT(events.payloads("audio-error"), ElementsAre(Json("Connection terminated")));
   EXPECT_TRUE(is_recording());
   FakeAudioInput::deliver(fake->last(), {0.5f});

@@ -1,5 +1,6 @@
 #include "core/dispatcher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -7,6 +8,7 @@
 
 #include "core/greet.h"
 #include "core/task_pool.h"
+#include "logging/line_tap.h"
 
 namespace sonorix::core {
 namespace {
@@ -75,6 +77,61 @@ TEST_F(DispatcherTest, BadArgumentsNeverReachTheBody) {
   dispatcher.dispatch({"set_overlay_topmost", BytesPayload{}}, nullptr, replies.fn());
   EXPECT_FALSE(replies.promise.get_future().get().has_value());
   EXPECT_FALSE(ran);
+}
+
+// Every failure reaches the log with its cause and how long the command ran, without the key or
+// the text the command was given, wherever the error repeats them; the page still gets the
+// error text unchanged.
+TEST_F(DispatcherTest, FailuresAreLoggedWithTheirCauseButNeverTheKeyOrTheText) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+    std::string logged;  // after "<command> failed after N ms: "
+  };
+  const Case cases[] = {
+      {"process_audio",
+       {{"apiKey", "sk-test-FAKE-0000"}},
+       "Request failed: network error: Couldn't connect to server",
+       "Request failed: network error: Couldn't connect to server"},
+      {"process_audio",
+       {{"apiKey", "sk-test-FAKE-0000"}},
+       "API Error: Invalid API Key: sk-test-FAKE-0000",
+       "API Error: Invalid API Key: [hidden]"},
+      // A key of any shape, known only because the command was given it.
+      {"set_provider_api_key",
+       {{"name", "custom"}, {"key", "hunter2hunter2"}},
+       "Cannot store hunter2hunter2 in a locked collection",
+       "Cannot store [hidden] in a locked collection"},
+      {"polish_text",
+       {{"text", "Quokkas juggle marmalade"}, {"apiKey", "sk-test-FAKE-0000"}},
+       "API Error: cannot rewrite \"Quokkas juggle marmalade\" with sk-test-FAKE-0000",
+       "API Error: cannot rewrite \"[hidden]\" with [hidden]"},
+      {"inject_text",
+       {{"text", "Zeppelin"}},
+       "Failed to type text: Zeppelin has a NUL character",
+       "Failed to type text: [hidden] has a NUL character"},
+  };
+  for (const Case& c : cases) {
+    CommandCatalog commands;
+    commands.bind(c.command, [&c](const CommandArgs&, CommandContext&) -> CommandResult {
+      return command_error(c.error);
+    });
+    Dispatcher dispatcher(commands, {}, pool);
+    const logging::LineTap log;
+    Replies replies;
+    Json args = c.args;
+    for (const auto& spec : commands.find(c.command)->args)
+      if (!args.contains(spec.key))
+        args[spec.key] = spec.type == ArgType::SmallCount ? Json() : Json("x");
+    dispatcher.dispatch({c.command, args}, nullptr, replies.fn());
+    EXPECT_EQ(replies.promise.get_future().get(), command_error(c.error));
+    EXPECT_THAT(log.messages(), ::testing::ElementsAre(::testing::MatchesRegex(
+                                    std::string(c.command) + " failed after [0-9]+ ms: .*")))
+        << c.command;
+    const std::string line = log.messages().empty() ? "" : log.messages().front();
+    EXPECT_TRUE(line.ends_with(": " + c.logged)) << line;
+  }
 }
 
 TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {

@@ -41,11 +41,11 @@ TEST(HostOperations, RefusesWhatIsNotGrantedWithoutRunningIt) {
 
 TEST(Permissions, GrantTheOperationsThePageUses) {
   const std::pair<const char*, const char*> granted[] = {
-      {"window", "set_size"},  {"window", "center"},     {"window", "start_dragging"},
-      {"window", "set_focus"}, {"store", "save"},        {"store", "get"},
-      {"autostart", "enable"}, {"autostart", "disable"}, {"opener", "open_url"},
-      {"event", "listen"},     {"event", "emit_to"},     {"global-shortcut", "register"},
-      {"process", "exit"},
+      {"window", "set_size"},          {"window", "center"},     {"window", "start_dragging"},
+      {"window", "set_focus"},         {"store", "save"},        {"store", "get"},
+      {"autostart", "enable"},         {"autostart", "disable"}, {"opener", "open_url"},
+      {"opener", "open_log_folder"},   {"event", "listen"},      {"event", "emit_to"},
+      {"global-shortcut", "register"}, {"process", "exit"},
   };
   for (const auto& [facility, operation] : granted)
     EXPECT_TRUE(core::is_host_operation_granted(facility, operation))

@@ -137,3 +137,30 @@ TEST(UrlOpener, RevealOpensTheFolderHoldingAnExistingItem) {
 
 }  // namespace
 }  // namespace sonorix::host
+
+namespace sonorix::host {
+namespace {
+
+// The page can open the log folder and nothing else through it: any path it sends is ignored.
+TEST(UrlOpener, OpenLogFolderOpensOnlyTheFolderItWasGiven) {
+  testing::TempFolder temp;
+  const auto folder = temp.path() / "state" / "sonorix";
+  std::filesystem::create_directories(folder);
+  RecordingLauncher launcher;
+  UrlOpener opener(launcher.fn(), folder);
+  EXPECT_EQ(opener.handle("open_log_folder", Json::object()), Json(nullptr));
+  EXPECT_EQ(opener.handle("open_log_folder", {{"path", "/etc"}, {"url", "file:///etc"}}),
+            Json(nullptr));
+  const std::string uri = "file://" + folder.string();
+  EXPECT_EQ(launcher.launched, (std::vector<std::string>{uri, uri}));
+
+  RecordingLauncher nothing;
+  EXPECT_EQ(UrlOpener(nothing.fn()).handle("open_log_folder", Json::object()),
+            core::command_error("There is no log folder"));
+  EXPECT_EQ(UrlOpener(nothing.fn(), temp.path() / "missing").handle("open_log_folder", {}),
+            core::command_error("There is no log folder at " + (temp.path() / "missing").string()));
+  EXPECT_TRUE(nothing.launched.empty());
+}
+
+}  // namespace
+}  // namespace sonorix::host

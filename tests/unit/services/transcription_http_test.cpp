@@ -1,5 +1,6 @@
 // "process_audio" against a real speech-to-text server on the loopback interface.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/command_catalog.h"
+#include "logging/line_tap.h"
 #include "services/process_audio.h"
 #include "services/services_commands.h"
 #include "services_fixtures.h"
@@ -294,6 +296,59 @@ TEST(ProcessAudioTransport, FailuresReadAsNetworkErrors) {
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: network error: ")) << result.error();
     EXPECT_EQ(result.error().find(kFakeKey), std::string::npos);
+  }
+}
+
+// The log of a take: what was sent, the HTTP outcome with its time, the transcript's length.
+// Never the key, not even when the server repeats it, and never a word of the transcript.
+TEST_F(ProcessAudioTest, TheLogHasEachStepWithItsOutcomeButNeverTheKeyOrTheWords) {
+  using ::testing::ElementsAre;
+  using ::testing::MatchesRegex;
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(sonorix::testing::refused_port()) + "/v1";
+  const std::string sent =
+      "Transcription: 0.00 s of audio \\(16000 Hz, WAV of 50 bytes\\) to custom, model whisper-1";
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    bool reachable;
+    std::vector<std::string> lines;  // patterns
+  };
+  const Case cases[] = {
+      {"accepted",
+       {200, R"({"text":"Quokkas juggle marmalade"})", "application/json"},
+       true,
+       {sent, "HTTP POST http://127.0.0.1:[0-9]+/v1/audio/transcriptions: 200 after [0-9]+ ms",
+        "Transcription: 24 characters after [0-9]+ ms"}},
+      {"rejected key",
+       {401, std::string(R"({"error":{"message":"Invalid API Key )") + kFakeKey + R"("}})",
+        "application/json"},
+       true,
+       {sent, "HTTP POST http://127.0.0.1:[0-9]+/v1/audio/transcriptions: 401 after [0-9]+ ms"}},
+      {"refused connection",
+       {},
+       false,
+       {sent,
+        "HTTP POST http://127.0.0.1:[0-9]+/v1/audio/transcriptions: no reply after [0-9]+ "
+        "ms: network error: .+"}},
+  };
+  for (const Case& c : cases) {
+    server.answer_with(c.reply);
+    const logging::LineTap log;
+    const auto result =
+        process_audio(testing::recorded_state({0.5f, -0.25f, 0.75f}, 16000, 1),
+                      {kFakeKey, {}, "custom", "whisper-1", {}},
+                      testing::local_setup(c.reachable ? server.base_url() : refused));
+    EXPECT_EQ(result.has_value(), c.reachable && c.reply.status == 200) << c.name;
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), c.lines.size()) << c.name << "\n" << log.text();
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      EXPECT_THAT(messages[i], MatchesRegex(c.lines[i])) << c.name;
+    for (const auto& message : messages) {
+      EXPECT_EQ(message.find(kFakeKey), std::string::npos) << message;
+      for (const char* word : {"Quokkas", "juggle", "marmalade"})
+        EXPECT_EQ(message.find(word), std::string::npos) << message;
+    }
   }
 }
 

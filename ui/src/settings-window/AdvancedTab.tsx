@@ -5,6 +5,7 @@ import { useModel } from "../root/useModel";
 import { isPasteMethod, type PasteTarget, type SettingsModel } from "../settings";
 import { PASTE_METHOD_CHOICES } from "./choices";
 import { Field } from "./Field";
+import { LogFolderButton } from "./LogFolderButton";
 import { ProgramPasteMethods } from "./ProgramPasteMethods";
 import { focusRing, noteText, panel } from "./styles";
 import { Switch } from "./Switch";
@@ -82,7 +83,7 @@ export function AdvancedTab({
 
       <DesktopLine />
 
-      <div className="border-t border-white/10 pt-4">
+      <div className="flex items-center justify-between gap-3 border-t border-white/10 pt-4">
         <button
           type="button"
           onClick={onClearAllData}
@@ -90,6 +91,7 @@ export function AdvancedTab({
         >
           Clear All Data
         </button>
+        <LogFolderButton />
       </div>
     </div>
   );

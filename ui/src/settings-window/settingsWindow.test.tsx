@@ -584,6 +584,32 @@ describe("advanced tab", () => {
   });
 });
 
+describe("the log folder", () => {
+  it("is opened by the core, which knows the folder: the page sends no path", async () => {
+    const { bridge } = await mount({ initialTab: "advanced" });
+    fireEvent.click(screen.getByRole("button", { name: "Open Log Folder" }));
+    await step();
+    expect(bridge.argsOf("plugin:opener|open_log_folder")).toEqual([{}]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("says why when the folder cannot be opened, until the next try", async () => {
+    const { bridge } = await mount({ initialTab: "advanced" });
+    bridge.on("plugin:opener|open_log_folder", () => {
+      throw "There is no log folder at /home/ada/.local/state/sonorix";
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Open Log Folder" }));
+    await step();
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "There is no log folder at /home/ada/.local/state/sonorix",
+    );
+    bridge.on("plugin:opener|open_log_folder", () => null);
+    fireEvent.click(screen.getByRole("button", { name: "Open Log Folder" }));
+    await step();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
 describe("Clear All Data", () => {
   const openDialog = () => {
     fireEvent.click(screen.getByRole("button", { name: "Clear All Data" }));
