@@ -147,7 +147,7 @@ TEST_F(InjectTextTest, TheLogFollowsThePasteWithoutTheTextOrTheClipboardContent)
   ZenityDialog entry(ZenityDialog::Kind::Entry, "Entry target");
   const logging::LineTap log;
 
-  EXPECT_EQ(inject("Quokkas juggle marmalade"), Json(nullptr));
+  EXPECT_EQ(inject("Quokkas juggle marmalade"), kIntoZenity);
 
   EXPECT_EQ(entry.submit(), "Quokkas juggle marmalade");
   EXPECT_THAT(
