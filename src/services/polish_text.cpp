@@ -4,6 +4,7 @@
 
 #include "core/event_names.h"
 #include "core/json.h"
+#include "services/connection_pool.h"
 #include "services/text_decoding.h"
 
 namespace sonorix::services {
@@ -54,7 +55,10 @@ std::expected<std::string, std::string> stream_polish(const ProviderConfig& conf
     switch (failure.stage) {
       case HttpFailureStage::BuildingForm:
       case HttpFailureStage::BeforeResponse:
-        return std::unexpected("Request failed: " + failure.description);
+        return std::unexpected("Request failed: " + failure.description + " (server " +
+                               origin_of(request.url) + ")");
+      case HttpFailureStage::Cancelled:
+        return std::unexpected(std::string(kCancelledError));
       case HttpFailureStage::StoppedByReader:
         return std::unexpected(std::move(reader_error));
       case HttpFailureStage::ReadingBody:

@@ -309,6 +309,21 @@ TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
   EXPECT_EQ(wav.substr(24, 4), std::string("\x80\x3e\0\0", 4));  // 16000 Hz
 }
 
+TEST_F(ProcessAudioTest, SendsAKeptTakeThoughANewerRecordingReplacedTheSamples) {
+  const audio::AppAudioState state = testing::recorded_state({0.5f, -0.25f, 0.75f}, 16000, 1);
+  {
+    auto record = state->lock();
+    (*record)->takes[7] = audio::AudioSnapshot{{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 16000, 1};
+  }
+  const ProcessAudioArgs args{kFakeKey, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  const auto setup = testing::local_setup(server.base_url());
+  ASSERT_TRUE(process_audio(state, args, setup, "7").has_value());
+  // 44 bytes of header, then the five samples of the take (not the three of the record).
+  EXPECT_EQ(server.uploads().back().parts[0].content.size(), 44u + 5 * 2);
+  EXPECT_EQ(process_audio(state, args, setup, "8"),
+            core::command_error("This recording is no longer kept"));
+}
+
 TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   testing::TranscriptionServer server;
   core::CommandCatalog catalog;
@@ -322,6 +337,7 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   args.set("provider", std::monostate{});
   args.set("sttModel", std::string("whisper-large-v3"));
   args.set("prompt", std::string("Nguyễn, kubectl"));
+  args.set("take", std::monostate{});
   EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
   const auto parts = server.uploads().back().parts;
   ASSERT_EQ(parts.size(), 5u);

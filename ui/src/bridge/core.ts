@@ -18,6 +18,10 @@ export const CoreEvent = {
 export const CoreCommand = {
   startRecording: "start_recording",
   stopRecording: "stop_recording",
+  keepTake: "keep_take",
+  discardTake: "discard_take",
+  cancelProcessing: "cancel_processing",
+  setProcessing: "set_processing",
   startMicTest: "start_mic_test",
   stopMicTest: "stop_mic_test",
   getAudioDevices: "get_audio_devices",

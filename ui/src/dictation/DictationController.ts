@@ -7,7 +7,13 @@ import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
 import type { SettingsModel } from "../settings";
 import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
-import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
+import {
+  classifyError,
+  RATE_LIMIT_SECONDS,
+  READY_TO_RETRY,
+  serverMessage,
+} from "./errorClassification";
+import { advance, isWorking, newTake, type Take } from "./takeMachine";
 import { applySpokenPunctuation } from "./spokenPunctuation";
 import { vocabularyHint } from "./vocabularyHint";
 import { applyReplacements } from "./vocabularyReplacements";
@@ -17,6 +23,8 @@ export type SettingsTab = "audio" | "api" | "polish" | "vocabulary" | "advanced"
 export interface DictationError {
   message: string;
   canRetry: boolean;
+  /** The server's own short message, shown under the error. */
+  detail?: string;
   /** Seconds left of a rate-limit wait, only while the countdown runs. */
   retryAfter?: number;
 }
@@ -90,6 +98,9 @@ export function initialDictationState(): DictationState {
   };
 }
 
+/** A server the user runs: nothing answering there names that server, not the internet. */
+const isOwnServer = (provider: string) => ["custom", "ollama"].includes(provider.toLowerCase());
+
 const errorText = (reason: unknown) =>
   typeof reason === "string" ? reason : reason instanceof Error ? reason.message : String(reason);
 
@@ -123,8 +134,13 @@ export class DictationController {
   /** Set while a paste runs; the desktop may ask the user for consent meanwhile. */
   private pasting = false;
   private consentTimer: ReturnType<typeof setTimeout> | null = null;
-  /** A take whose upload failed: Retry sends it again until the next recording starts. */
-  private failedTake: { duration: number } | null = null;
+  /** Stopped takes still being worked on, in the order they were spoken; the first one runs. */
+  private readonly queue: Take[] = [];
+  /** Takes whose step failed, kept for Retry until the user dismisses them; the first is shown. */
+  private readonly failed: Take[] = [];
+  private working = false;
+  /** Whether the core was last told that takes are being processed. */
+  private toldProcessing = false;
   private startPending = false;
   private readonly hotkey: HotkeyModel;
   private readonly hold = new HoldToTalk();
@@ -210,12 +226,12 @@ export class DictationController {
     // A recorder is taking the combination: the press is not meant for dictation.
     if (this.hotkey.getState().capturing) return;
     const pressedAt = Date.now();
-    const { recording, processing } = this.state;
-    if (recording) {
+    if (this.state.recording) {
       this.hold.clear();
       return this.toggleRecording();
     }
-    if (processing || this.startPending) return;
+    // A press while earlier takes are processed starts the next recording at once.
+    if (this.startPending) return;
 
     this.hold.started(pressedAt, this.settings.getState().hotkeyMode);
     this.startPending = true;
@@ -250,9 +266,12 @@ export class DictationController {
   }
 
   private async onEscape(): Promise<void> {
-    if (!this.state.recording) return;
-    console.log("[DEBUG] ESC pressed - canceling recording");
-    await this.cancelRecording();
+    if (this.state.recording) {
+      console.log("[DEBUG] ESC pressed - canceling recording");
+      await this.cancelRecording();
+      return;
+    }
+    await this.cancelProcessing();
   }
 
   private onLevel(payload: unknown): void {
@@ -329,7 +348,7 @@ export class DictationController {
       return;
     }
     if (this.state.recording) return this.stopAndProcess();
-    if (this.state.processing || this.startPending) return;
+    if (this.startPending) return;
     this.startPending = true;
     try {
       await this.beginRecording({ fromOverlay: true });
@@ -350,19 +369,41 @@ export class DictationController {
       console.error("Error stopping recording:", error);
     }
     await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+    this.syncProcessing();
+    this.showFailedWhenIdle();
   }
 
-  /** Sends a take whose upload failed again; otherwise starts a new recording. */
+  /** Sends the shown failed take again (with the settings as they are now); else records. */
   async retry(): Promise<void> {
-    this.update({ error: null });
-    const take = this.failedTake;
-    const busy = this.state.recording || this.state.processing || this.startPending;
-    if (!take || busy || !this.settings.getActiveApiKey()) {
+    const take = this.failed[0];
+    if (!take || this.state.recording || !this.settings.getActiveApiKey()) {
+      this.update({ error: null });
       return this.toggleRecording();
     }
-    this.failedTake = null;
-    this.update({ processing: true });
-    await this.process(take.duration, { resend: true });
+    this.failed.shift();
+    this.showError(null);
+    advance(take, "retried");
+    await this.enqueue(take);
+  }
+
+  /** Lets the shown failed take go. */
+  dismissTake(): void {
+    const take = this.failed.shift();
+    if (take) {
+      advance(take, "dismissed");
+      this.forget(take);
+    }
+    this.showError(null);
+    this.showFailedWhenIdle();
+  }
+
+  /** Escape or the cancel button while a take is processed: it stops at once and is kept. */
+  async cancelProcessing(): Promise<void> {
+    const take = this.queue[0];
+    if (!take || !isWorking(take.stage)) return;
+    take.attempt += 1; // whatever the running step answers now is ignored
+    this.failTake(take, "Cancelled");
+    await this.command(CoreCommand.cancelProcessing);
   }
 
   async copyDisplayedText(): Promise<void> {
@@ -400,7 +441,6 @@ export class DictationController {
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
-    this.failedTake = null;
     this.update({ displayText: "", elapsedSeconds: 0, error: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
     const starting = invoke(CoreCommand.startRecording, { deviceId: null });
@@ -415,7 +455,7 @@ export class DictationController {
       await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
       return;
     }
-    this.update({ recording: true });
+    this.update({ recording: true, processing: false });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
     if (!audioFeedbackEnabled) return;
@@ -457,63 +497,134 @@ export class DictationController {
     this.update({ recording: false, processing: true });
     const feedback = this.settings.getState();
     if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);
-    await this.process(duration, { resend: false });
-  }
-
-  /** Processing of one take, from its stop (or its resend) to the end of the cycle. */
-  private async process(duration: number, { resend }: { resend: boolean }): Promise<void> {
+    let id: string | null = null;
     try {
-      const result = await this.transcribeAndPolish(duration, resend);
-      if (result !== null) await this.deliver(result.text, duration, result.polished);
-    } finally {
-      this.update({ processing: false, elapsedSeconds: 0 });
+      await invoke(CoreCommand.stopRecording);
+      // A copy of the samples: the next recording may start before this take is transcribed.
+      id = (await invoke<string | null>(CoreCommand.keepTake)) ?? null;
+    } catch (error) {
+      console.error("Failed to keep the take:", error);
     }
+    await this.enqueue(newTake(id, duration));
   }
 
-  /** Steps from "stop_recording" to raising the overlay's band; null when a step failed. */
-  private async transcribeAndPolish(
-    duration: number,
-    resend: boolean,
-  ): Promise<{ text: string; polished: boolean } | null> {
-    let uploading = false;
+  /** Resolves once the queue is worked off (at once when it is already being worked). */
+  private enqueue(take: Take): Promise<void> {
+    this.queue.push(take);
+    this.syncProcessing();
+    return this.work();
+  }
+
+  /** Works the queue, one take at a time, so that texts arrive in order and never overlap. */
+  private async work(): Promise<void> {
+    if (this.working) return;
+    this.working = true;
     try {
-      if (!resend) await invoke(CoreCommand.stopRecording);
-      const current = this.settings.getState();
+      while (this.queue.length > 0) {
+        const take = this.queue[0]!;
+        await this.runTake(take);
+        if (this.queue[0] === take) this.queue.shift();
+        this.syncProcessing();
+      }
+    } finally {
+      this.working = false;
+    }
+    this.showFailedWhenIdle();
+  }
+
+  /** One attempt at a take, from its transcription to its delivery. */
+  private async runTake(take: Take): Promise<void> {
+    const attempt = take.attempt;
+    const current = () => take.attempt === attempt && isWorking(take.stage);
+    try {
+      const settings = this.settings.getState();
       const apiKey = this.settings.getActiveApiKey();
-      const language = current.language ?? "en";
-      const provider = current.apiProvider || "groq";
-      const sttModel = current.sttModel || "whisper-large-v3-turbo";
+      const language = settings.language ?? "en";
+      const provider = settings.apiProvider || "groq";
+      const sttModel = settings.sttModel || "whisper-large-v3-turbo";
       // Without a vocabulary the requests carry no hint at all.
-      const hint = current.vocabulary.length > 0 ? vocabularyHint(current.vocabulary).text : null;
-      uploading = true;
+      const hint = settings.vocabulary.length > 0 ? vocabularyHint(settings.vocabulary).text : null;
       const transcript = await invoke<string>(CoreCommand.processAudio, {
         apiKey,
         language,
         provider,
         sttModel,
         ...(hint !== null && { prompt: hint }),
+        ...(take.id !== null && { take: take.id }),
       });
-      uploading = false;
+      if (!current()) return;
       const spoken = applySpokenPunctuation(transcript);
       let text = applyReplacements(spoken, this.settings.getState().replacements);
-      this.update({ displayText: text });
+      if (!text.trim()) throw "No speech detected in the recording";
+      this.showText(text);
       let polished = false;
       if (this.settings.getState().polishEnabled) {
+        advance(take, "transcribed");
         const polishedText = await this.polishOrKeep(text, apiKey, language, provider, hint);
+        if (!current()) return;
         polished = polishedText !== null;
         if (polishedText !== null) text = polishedText;
       }
-      await invoke(CoreCommand.setOverlayTopmost, { topmost: false });
-      return { text, polished };
+      advance(take, "ready");
+      if (!this.state.recording)
+        await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+      await this.deliver(text, take.duration, polished);
+      advance(take, "delivered");
+      this.forget(take);
     } catch (error) {
-      const offered = this.fail(error);
-      // The core keeps the samples until the next recording starts: Retry can send them again.
-      if (uploading && offered) this.failedTake = { duration };
-      return null;
+      if (current()) this.failTake(take, error);
     }
   }
 
-  /** The polished text; null when polish failed, with the transcript back on display. */
+  /** The take failed: it leaves the queue and is kept for Retry (unless nothing can be retried). */
+  private failTake(take: Take, reason: unknown): void {
+    const text = errorText(reason);
+    console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
+    advance(take, "failed");
+    take.failure = text;
+    const index = this.queue.indexOf(take);
+    if (index >= 0) this.queue.splice(index, 1);
+    this.syncProcessing();
+    if (this.classify(text).kind === "no-speech") {
+      advance(take, "dismissed");
+      this.forget(take);
+      if (!this.state.recording) this.fail(text);
+      return;
+    }
+    this.failed.push(take);
+    this.showFailedWhenIdle();
+  }
+
+  /** With no recording and nothing processed, the first failed take shows its error. */
+  private showFailedWhenIdle(): void {
+    const take = this.failed[0];
+    if (!take || this.state.recording || this.queue.length > 0) return;
+    if (this.state.error) return;
+    this.fail(take.failure ?? "");
+  }
+
+  private forget(take: Take): void {
+    if (take.id !== null) void this.command(CoreCommand.discardTake, { take: take.id });
+  }
+
+  /** Tells the core whether takes are processed (it holds Escape meanwhile) and the overlay. */
+  private syncProcessing(): void {
+    const busy = this.queue.length > 0;
+    this.update({
+      processing: busy && !this.state.recording,
+      ...(busy ? {} : { elapsedSeconds: 0 }),
+    });
+    if (busy === this.toldProcessing) return;
+    this.toldProcessing = busy;
+    void this.command(CoreCommand.setProcessing, { processing: busy });
+  }
+
+  /** A take's text in the overlay, unless a new recording is what it shows now. */
+  private showText(text: string): void {
+    if (!this.state.recording) this.update({ displayText: text });
+  }
+
+  /** The polished text; null when polish failed or gave no text, with the transcript back. */
   private async polishOrKeep(
     text: string,
     apiKey: string | null,
@@ -522,14 +633,16 @@ export class DictationController {
     hint: string | null,
   ): Promise<string | null> {
     try {
-      return await this.polish(text, apiKey, language, provider, hint);
+      const polished = await this.polish(text, apiKey, language, provider, hint);
+      if (polished.trim()) return polished;
+      console.error("[CRITICAL] Polish failed: the reply held no text");
     } catch (error) {
       const reason = withoutKey(errorText(error), this.settings.getActiveApiKey());
       console.error("[CRITICAL] Polish failed:", reason);
-      this.update({ displayText: text });
-      this.showPolishNote();
-      return null;
     }
+    this.showText(text);
+    this.showPolishNote();
+    return null;
   }
 
   private async polish(
@@ -540,9 +653,11 @@ export class DictationController {
     hint: string | null,
   ): Promise<string> {
     const { polishPreset, polishIntensity } = this.settings.getState();
-    this.update({ displayText: "" });
+    this.showText("");
+    let streamed = "";
     const unlisten = await listen<unknown>(CoreEvent.polishEvent, ({ payload }) => {
-      this.update({ displayText: this.state.displayText + String(payload) });
+      streamed += String(payload);
+      if (streamed.trim()) this.showText(streamed);
     });
     try {
       return await invoke<string>(CoreCommand.polishText, {
@@ -606,28 +721,37 @@ export class DictationController {
     }
   }
 
-  /** Shows the failure; true when it offers Retry (now or once a rate-limit wait ends). */
-  private fail(reason: unknown): boolean {
+  private classify(text: string) {
+    return classifyError(text, { ownServer: isOwnServer(this.settings.getState().apiProvider) });
+  }
+
+  /** Shows the failure, with the server's own words under it when it said something. */
+  private fail(reason: unknown): void {
     const text = errorText(reason);
-    console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
-    const { kind, message, canRetry } = classifyError(text);
+    const { kind, message, canRetry } = this.classify(text);
+    const detail = serverMessage(withoutKey(text, this.settings.getActiveApiKey()));
     this.update({ displayText: "" });
-    if (kind === "rate-limited") this.startCountdown(message);
-    else this.showError({ message, canRetry });
-    return canRetry || kind === "rate-limited";
+    if (kind === "rate-limited") this.startCountdown(message, detail);
+    else this.showError({ message, canRetry, ...(detail && { detail }) });
   }
 
   // --- errors and notices ----------------------------------------------------------------------
 
-  private showError(error: DictationError): void {
+  private showError(error: DictationError | null): void {
     this.stopCountdown();
     this.update({ error });
   }
 
   /** The countdown belongs to its error: once that error is gone it changes nothing. */
-  private startCountdown(message: string): void {
+  private startCountdown(message: string, detail: string | null): void {
     this.stopCountdown();
-    let current: DictationError = { message, canRetry: false, retryAfter: RATE_LIMIT_SECONDS };
+    const said = detail ? { detail } : {};
+    let current: DictationError = {
+      message,
+      canRetry: false,
+      retryAfter: RATE_LIMIT_SECONDS,
+      ...said,
+    };
     this.update({ error: current });
     const countdown = setInterval(() => {
       if (this.state.error !== current || this.countdown !== countdown) {
@@ -636,7 +760,9 @@ export class DictationController {
       }
       const left = (current.retryAfter ?? 0) - 1;
       current =
-        left > 0 ? { ...current, retryAfter: left } : { message: READY_TO_RETRY, canRetry: true };
+        left > 0
+          ? { ...current, retryAfter: left }
+          : { message: READY_TO_RETRY, canRetry: true, ...said };
       this.update({ error: current });
       if (left <= 0) this.stopCountdown();
     }, COUNTDOWN_STEP_MS);

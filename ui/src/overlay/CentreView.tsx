@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import type { DictationState } from "../dictation/DictationController";
+import { X } from "lucide-react";
 import { CopyStateIcon } from "./CopyStateIcon";
 import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
@@ -14,6 +15,7 @@ interface CentreViewProps {
   levelSignal?: LevelSignal;
   onCopyText: () => void;
   onRetry: () => void;
+  onDismiss?: () => void;
 }
 
 type View = "text" | "error" | "status";
@@ -40,7 +42,13 @@ function CentrePart(props: { shown: boolean; moves: boolean; children: ReactNode
 }
 
 /** The middle of the bar: the text, else the error, else the status with its meter. */
-export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreViewProps) {
+export function CentreView({
+  state,
+  levelSignal,
+  onCopyText,
+  onRetry,
+  onDismiss,
+}: CentreViewProps) {
   const view: View = state.displayText ? "text" : state.error ? "error" : "status";
   // A view that leaves keeps what it showed while it fades out.
   const lastText = useRef("");
@@ -65,9 +73,11 @@ export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreVi
         {error && (
           <ErrorView
             message={error.message}
+            detail={error.detail}
             retryAfter={error.retryAfter}
             canRetry={error.canRetry}
             onRetry={onRetry}
+            onDismiss={error.canRetry || error.retryAfter !== undefined ? onDismiss : undefined}
           />
         )}
       </CentrePart>
@@ -98,15 +108,29 @@ function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onC
 
 interface ErrorViewProps {
   message: string;
+  /** The server's own short message, under the error. */
+  detail: string | undefined;
   retryAfter: number | undefined;
   canRetry: boolean;
   onRetry: () => void;
+  onDismiss: (() => void) | undefined;
 }
 
-function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
+function ErrorView({ message, detail, retryAfter, canRetry, onRetry, onDismiss }: ErrorViewProps) {
   return (
     <>
-      <p className="min-w-0 flex-1 text-xs leading-snug text-red-400">{message}</p>
+      <div className="min-w-0 flex-1">
+        <p className="text-xs leading-snug text-red-400">{message}</p>
+        {detail && (
+          <p
+            data-testid="server-message"
+            className="truncate text-[11px] text-white/50"
+            title={detail}
+          >
+            {detail}
+          </p>
+        )}
+      </div>
       {retryAfter !== undefined && (
         <span className="shrink-0 rounded-full bg-red-500/15 px-2 py-0.5 text-xs font-medium text-red-300 tabular-nums">
           {retryAfter}s
@@ -119,6 +143,17 @@ function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
           className="shrink-0 rounded-full bg-white/10 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-white/20"
         >
           Retry
+        </button>
+      )}
+      {onDismiss && (
+        <button
+          type="button"
+          onClick={onDismiss}
+          aria-label="Dismiss"
+          title="Dismiss this recording"
+          className="shrink-0 rounded-full p-1 text-white/40 transition-colors hover:bg-white/10 hover:text-white"
+        >
+          <X size={12} />
         </button>
       )}
     </>

@@ -67,6 +67,8 @@ function RootContent({
       copyDisplayedText: () => void controller.copyDisplayedText(),
       copyLastOutput: () => void controller.copyLastOutput(),
       retry: () => void controller.retry(),
+      cancelProcessing: () => void controller.cancelProcessing(),
+      dismissTake: () => controller.dismissTake(),
       openSettings: () => controller.openSettings(),
     }),
     [controller],
