@@ -562,6 +562,7 @@ describe("DictationController errors", () => {
     env.bridge.on("process_audio", () => "second try");
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
       "process_audio",
       "set_overlay_topmost",
       "inject_text",
@@ -587,6 +588,7 @@ describe("DictationController errors", () => {
     await vi.advanceTimersByTimeAsync(5000);
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
       "process_audio",
       "set_overlay_topmost",
       "inject_text",

@@ -376,6 +376,8 @@ export class DictationController {
   /** Sends the shown failed take again (with the settings as they are now); else records. */
   async retry(): Promise<void> {
     const take = this.failed[0];
+    // A key mended since the failure is read from the key store (it may have been set anywhere).
+    if (take) await this.settings.reloadProviderKeys();
     if (!take || this.state.recording || !this.settings.getActiveApiKey()) {
       this.update({ error: null });
       return this.toggleRecording();

@@ -1,0 +1,206 @@
+// A take is never lost, with the real application, the global key and spoken words: polish that
+// yields no text, a press while an earlier take is processed, a refused key mended before
+// Retry, Escape while a slow server thinks, and a local server that is not running.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { App } from "./support/app.mjs";
+import { ProviderServer } from "./support/provider_server.mjs";
+import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
+import {
+  clickButton,
+  configure,
+  configureLocalProvider,
+  FAKE_KEY,
+  waitForIdle,
+  waitForOverlay,
+} from "./support/overlay.mjs";
+
+let app;
+let provider;
+
+before(async () => {
+  provider = new ProviderServer();
+  provider.transcript = "kept words";
+  await provider.listen(11434, "127.0.0.1");
+  app = await App.start();
+  await configureLocalProvider(app, { keepHistory: true });
+});
+
+after(async () => {
+  await app?.stop();
+  await provider?.close();
+});
+
+async function startTake() {
+  await key("ctrl+space");
+  await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+}
+
+async function stopTake() {
+  await key("ctrl+space");
+  await waitForOverlay(app, (text) => !text.includes("Recording..."), "the stop");
+}
+
+async function history() {
+  const reply = await app.invoke("plugin:store|get", { path: "settings.json", key: "history" });
+  return (reply.ok ?? []).sort((a, b) => b.timestamp - a.timestamp);
+}
+
+test("polish that the reader used to miss: each reply delivers the right text, none an empty one", async () => {
+  await configure(app, { polishEnabled: true });
+  provider.polishPieces = ["Kept ", "words."];
+  provider.pieceDelayMs = 50;
+  const cases = [
+    { style: "no-space", text: "Kept words.", polished: true },
+    { style: "plain", text: "Kept words.", polished: true },
+    { style: "empty", text: "kept words", polished: false, notice: "Polish Failed" },
+  ];
+  try {
+    for (const { style, text, polished, notice } of cases) {
+      provider.polishStyle = style;
+      const field = await startTextField(`Polish ${style}`);
+      try {
+        await startTake();
+        await speak("kept words");
+        await stopTake();
+        if (notice) await waitForOverlay(app, (shown) => shown.includes(notice), notice, 20000);
+        await waitForIdle(app);
+        await sleep(1200);
+        assert.equal(await field.text(), text, style);
+        const [latest] = await history();
+        assert.deepEqual([latest.text, latest.wasPolished], [text, polished], style);
+      } finally {
+        field.close();
+      }
+    }
+    assert.ok(
+      (await history()).every((record) => record.text.trim() !== ""),
+      "no empty text",
+    );
+  } finally {
+    provider.polishStyle = "stream";
+    provider.pieceDelayMs = 500;
+    await configure(app, { polishEnabled: false });
+  }
+});
+
+test("a press while the first take is transcribed records a second; both arrive in order", async () => {
+  const field = await startTextField("Two Takes");
+  const uploads = provider.uploads.length;
+  provider.transcripts = ["first take", "second take"];
+  provider.holdTranscriptions = true;
+  try {
+    await startTake();
+    await speak("first take");
+    await stopTake();
+    await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
+    await startTake(); // at once, while the first take is still held back
+    await speak("second take");
+    await stopTake();
+    await sleep(500);
+    assert.equal(provider.uploads.length, uploads + 1, "the second waits for the first");
+    provider.release();
+    await waitForOverlay(app, (text) => text.includes("second take"), "the second text", 20000);
+    await waitForIdle(app);
+    await sleep(1200);
+    assert.equal(provider.uploads.length, uploads + 2);
+    assert.ok(provider.uploads.at(-1).wav.seconds > 0.5, "the second take holds its speech");
+    assert.match(await field.text(), /^first take ?second take$/);
+    const [second, first] = await history();
+    assert.deepEqual([first.text, second.text], ["first take", "second take"]);
+  } finally {
+    provider.release();
+    provider.transcripts = [];
+    field.close();
+  }
+});
+
+test("a refused key keeps the take: the server's words show, and Retry after a new key pastes it", async () => {
+  const field = await startTextField("Refused Key");
+  const newKey = "sk-test-MENDED-1111";
+  provider.acceptedKey = newKey;
+  try {
+    await startTake();
+    await speak("kept words");
+    await stopTake();
+    await waitForOverlay(app, (text) => text.includes("Invalid API key"), "the refusal", 20000);
+    const shown = await waitForOverlay(app, (text) => text.includes("Retry"), "Retry");
+    assert.match(shown, /Invalid API Key/, "the server's own message");
+    await sleep(400);
+    await app.screenshot("take-refused-key-retry");
+    // The settings store the mended key; the take waits meanwhile.
+    assert.deepEqual(await app.invoke("set_provider_api_key", { name: "custom", key: newKey }), {
+      ok: null,
+    });
+    await clickButton(app, "Retry");
+    await waitForIdle(app);
+    await sleep(1200);
+    assert.equal(provider.uploads.at(-1).authorization, `Bearer ${newKey}`);
+    assert.equal(await field.text(), "kept words");
+  } finally {
+    provider.acceptedKey = null;
+    await app.invoke("set_provider_api_key", { name: "custom", key: FAKE_KEY });
+    await configureLocalProvider(app, { keepHistory: true });
+    field.close();
+  }
+});
+
+test("Escape while a slow server holds the take ends the wait at once and keeps Retry", async () => {
+  const field = await startTextField("Slow Server");
+  provider.holdTranscriptions = true;
+  try {
+    await startTake();
+    await speak("kept words");
+    await stopTake();
+    await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
+    await sleep(600);
+    await app.screenshot("take-processing-cancel-button");
+    await key("Escape");
+    await waitForOverlay(app, (text) => text.includes("Cancelled"), '"Cancelled"');
+    await waitForOverlay(app, (text) => text.includes("Retry"), "Retry");
+    await sleep(400);
+    await app.screenshot("take-cancelled");
+    provider.release(); // the server's late answer goes to a request that is gone
+    await sleep(1000);
+    assert.equal(await field.text(), "", "nothing pasted after the cancel");
+
+    const again = await startTextField("Slow Server Retry");
+    try {
+      await clickButton(app, "Retry");
+      await waitForIdle(app);
+      await sleep(1200);
+      assert.equal(await again.text(), "kept words");
+    } finally {
+      again.close();
+    }
+  } finally {
+    provider.release();
+    field.close();
+  }
+});
+
+test("a local server that is not running is named, and Retry once it runs delivers the take", async () => {
+  const field = await startTextField("Server Down");
+  await provider.close();
+  try {
+    await startTake();
+    await speak("kept words");
+    await stopTake();
+    await waitForOverlay(
+      app,
+      (text) => text.includes("No server answers at localhost:11434. Is it running?"),
+      "the missing server",
+      20000,
+    );
+    await sleep(400);
+    await app.screenshot("take-no-server");
+    await provider.listen(11434, "127.0.0.1");
+    await clickButton(app, "Retry");
+    await waitForIdle(app);
+    await sleep(1200);
+    assert.equal(await field.text(), "kept words");
+  } finally {
+    if (!provider.server.listening) await provider.listen(11434, "127.0.0.1");
+    field.close();
+  }
+});
