@@ -1,8 +1,10 @@
 // A take is never lost, with the real application, the global key and spoken words: polish that
 // yields no text, a press while an earlier take is processed, a refused key mended before
-// Retry, Escape while a slow server thinks, and a local server that is not running.
+// Retry, Escape while a slow server thinks, a local server that is not running, and the hotkey
+// while Sonorix's own wizard or settings show.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
 import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
@@ -202,5 +204,78 @@ test("a local server that is not running is named, and Retry once it runs delive
   } finally {
     if (!provider.server.listening) await provider.listen(11434, "127.0.0.1");
     field.close();
+  }
+});
+
+async function waitForStep(id) {
+  await app.waitFor(
+    `const s = document.querySelectorAll('[data-testid=onboarding] section');
+     return s.length === 1 && document.querySelector('[data-testid=onboarding]').dataset.step === ${JSON.stringify(id)}`,
+  );
+  await sleep(150); // the slide has settled
+}
+
+test("the hotkey on the wizard's hotkey step runs a test dictation shown in the wizard, never pasted", async () => {
+  await configure(app, { hasCompletedOnboarding: false });
+  const uploads = provider.uploads.length;
+  const historyBefore = (await history()).length;
+  let field;
+  try {
+    await clickButton(app, "Get Started");
+    await waitForStep("api");
+    await key("ctrl+space"); // elsewhere in the wizard the hotkey does nothing
+    await sleep(1000);
+    assert.equal(
+      await app.driver.executeScript("return window.__SONORIX__.state().dictation.recording"),
+      false,
+    );
+    await app.driver.findElement(By.css('[data-provider="custom"]')).click();
+    await clickButton(app, "Connect & Continue");
+    await waitForStep("hardware");
+    await clickButton(app, "Everything's Working");
+    await waitForStep("hotkey");
+    field = await startTextField("Behind The Wizard"); // would receive a paste
+    await key("ctrl+space");
+    await waitForOverlay(
+      app,
+      (text) => text.includes("press the hotkey again"),
+      "the try's recording",
+    );
+    await app.screenshot("take-wizard-try-recording");
+    await speak("kept words");
+    await key("ctrl+space");
+    await waitForOverlay(
+      app,
+      (text) => text.includes("You said:\nkept words"),
+      "the try's text",
+      20000,
+    );
+    await sleep(300);
+    await app.screenshot("take-wizard-try-done");
+    assert.equal(provider.uploads.length, uploads + 1);
+    await sleep(1000);
+    assert.equal(await field.text(), "", "nothing pasted");
+    assert.equal((await history()).length, historyBefore, "nothing kept in the history");
+  } finally {
+    field?.close();
+    await configureLocalProvider(app, { keepHistory: true });
+  }
+});
+
+test("with the settings open the hotkey records nothing and says so in the settings", async () => {
+  const uploads = provider.uploads.length;
+  try {
+    await clickButton(app, "Settings");
+    await app.waitFor("return window.__SONORIX__.state().dictation.settingsOpen");
+    await sleep(500);
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Close the settings to dictate"), "the line");
+    await app.screenshot("take-settings-open-hotkey");
+    await sleep(1000);
+    const { dictation } = await app.driver.executeScript("return window.__SONORIX__.state()");
+    assert.equal(dictation.recording, false);
+    assert.equal(provider.uploads.length, uploads);
+  } finally {
+    await configureLocalProvider(app, { keepHistory: true });
   }
 });

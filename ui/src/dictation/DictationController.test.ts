@@ -4,6 +4,7 @@ import {
   GNOME_CONSENT_NOTE,
   INJECTION_NOTE,
   MICROPHONE_UNAVAILABLE,
+  OWN_WINDOW_NOTE,
   POLISH_FAILED_NOTE,
 } from "./DictationController";
 
@@ -471,6 +472,58 @@ describe("DictationController cycle", () => {
     env.bridge.on("start_recording", () => null);
     await env.controller.retry();
     expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
+  });
+});
+
+describe("DictationController in Sonorix's own window", () => {
+  it.each([
+    ["the settings", "open-settings"],
+    ["the history", "open-history"],
+  ])("with %s open a press records nothing and says so there", async (_name, opening) => {
+    const env = await setupController();
+    env.bridge.emit(opening);
+    await settle();
+    env.bridge.calls.length = 0;
+    await press(env);
+    expect(env.bridge.coreCommands()).toEqual([]);
+    expect(env.controller.getState()).toMatchObject({
+      recording: false,
+      ownWindowNote: OWN_WINDOW_NOTE,
+    });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(env.controller.getState().ownWindowNote).toBeNull();
+  });
+
+  it("the wizard's hotkey step runs a test dictation: shown there, never pasted nor kept", async () => {
+    const env = await setupController({
+      stored: { hasCompletedOnboarding: false, keepHistory: true },
+    });
+    env.bridge.on("process_audio", () => "testing one two");
+    await press(env); // before the hotkey step: nothing happens
+    expect(env.bridge.coreCommands()).toEqual([]);
+
+    env.controller.setHotkeyTry(true);
+    await press(env);
+    expect(env.controller.getState().testDictation).toEqual({ stage: "recording", text: "" });
+    await vi.advanceTimersByTimeAsync(2000);
+    await press(env);
+    await settle();
+    expect(env.controller.getState().testDictation).toEqual({
+      stage: "done",
+      text: "testing one two",
+    });
+    expect(env.bridge.coreCommands()).not.toContain("inject_text");
+    expect(env.bridge.coreCommands()).not.toContain("show_overlay_no_focus");
+    expect(env.bridge.disk.get("settings.json")?.history ?? []).toEqual([]);
+
+    env.bridge.on("process_audio", () => {
+      throw "Request failed: network error (server http://localhost:11434)";
+    });
+    await dictate(env, 1);
+    expect(env.controller.getState().testDictation).toMatchObject({ stage: "failed" });
+    expect(env.controller.getState().error).toBeNull(); // nothing waits for Retry
+    env.controller.setHotkeyTry(false);
+    expect(env.controller.getState().testDictation).toBeNull();
   });
 });
 

@@ -29,6 +29,13 @@ export interface DictationError {
   retryAfter?: number;
 }
 
+/** A dictation tried in the wizard: transcribed and shown there, never pasted. */
+export interface TestDictation {
+  stage: "recording" | "transcribing" | "done" | "failed";
+  /** The text once done, the error's message once failed. */
+  text: string;
+}
+
 export interface DictationState {
   visible: boolean;
   recording: boolean;
@@ -47,8 +54,12 @@ export interface DictationState {
   settingsOpen: boolean;
   settingsInitialTab: SettingsTab | null;
   historyOpen: boolean;
+  /** One line in the settings or the history: the hotkey does not dictate while they show. */
+  ownWindowNote: string | null;
+  testDictation: TestDictation | null;
 }
 
+export const OWN_WINDOW_NOTE = "Close the settings to dictate";
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
 export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
@@ -95,6 +106,8 @@ export function initialDictationState(): DictationState {
     settingsOpen: false,
     settingsInitialTab: null,
     historyOpen: false,
+    ownWindowNote: null,
+    testDictation: null,
   };
 }
 
@@ -139,6 +152,11 @@ export class DictationController {
   /** Takes whose step failed, kept for Retry until the user dismisses them; the first is shown. */
   private readonly failed: Take[] = [];
   private working = false;
+  /** The wizard's hotkey step shows: a press there runs a test dictation. */
+  private hotkeyTryOn = false;
+  /** The recording that runs is a test dictation. */
+  private recordingIsTest = false;
+  private ownWindowNoteTimer: ReturnType<typeof setTimeout> | null = null;
   /** Whether the core was last told that takes are being processed. */
   private toldProcessing = false;
   private startPending = false;
@@ -218,6 +236,34 @@ export class DictationController {
     if (this.noteTimer) clearTimeout(this.noteTimer);
     if (this.polishNoteTimer) clearTimeout(this.polishNoteTimer);
     if (this.consentTimer) clearTimeout(this.consentTimer);
+    if (this.ownWindowNoteTimer) clearTimeout(this.ownWindowNoteTimer);
+  }
+
+  /** The wizard's hotkey step comes (true) or goes (false). */
+  setHotkeyTry(on: boolean): void {
+    this.hotkeyTryOn = on;
+    if (!on && this.state.testDictation) this.update({ testDictation: null });
+  }
+
+  /**
+   * What a press that would start a recording does while Sonorix's own window shows something
+   * else than the overlay: the wizard's hotkey step tries the hotkey, the rest of the wizard and
+   * the settings and the history take no dictation.
+   */
+  private pressInOwnWindow(): "dictate" | "test" | "refuse" | "ignore" {
+    const { isLoading, hasCompletedOnboarding } = this.settings.getState();
+    if (!isLoading && !hasCompletedOnboarding) return this.hotkeyTryOn ? "test" : "ignore";
+    if (this.state.settingsOpen || this.state.historyOpen) return "refuse";
+    return "dictate";
+  }
+
+  private showOwnWindowNote(): void {
+    if (this.ownWindowNoteTimer) clearTimeout(this.ownWindowNoteTimer);
+    this.update({ ownWindowNote: OWN_WINDOW_NOTE });
+    this.ownWindowNoteTimer = setTimeout(() => {
+      this.ownWindowNoteTimer = null;
+      this.update({ ownWindowNote: null });
+    }, NOTE_MS);
   }
 
   // --- events ----------------------------------------------------------------------------
@@ -232,19 +278,29 @@ export class DictationController {
     }
     // A press while earlier takes are processed starts the next recording at once.
     if (this.startPending) return;
+    const use = this.pressInOwnWindow();
+    if (use === "ignore") return;
+    if (use === "refuse") return this.showOwnWindowNote();
+    this.recordingIsTest = use === "test";
 
     this.hold.started(pressedAt, this.settings.getState().hotkeyMode);
     this.startPending = true;
     try {
-      console.log("[DEBUG] Showing overlay without focus steal");
-      await this.command(CoreCommand.showOverlayNoFocus);
-      this.update({ visible: true });
+      if (!this.recordingIsTest) {
+        console.log("[DEBUG] Showing overlay without focus steal");
+        await this.command(CoreCommand.showOverlayNoFocus);
+        this.update({ visible: true });
+      }
       const apiKey = await this.activeKeyReadAgainIfNone();
       console.log("[DEBUG] Hotkey pressed. API Key:", apiKey ? "Present" : "Missing");
       if (apiKey) {
         await this.beginRecording({ fromOverlay: false });
       } else {
         console.log("[DEBUG] No API key found, showing feedback and opening settings");
+        if (this.recordingIsTest) {
+          this.update({ testDictation: { stage: "failed", text: API_KEY_REQUIRED } });
+          return;
+        }
         this.showError({ message: API_KEY_REQUIRED, canRetry: false });
         this.after(KEY_REQUIRED_MS, () =>
           this.update({ settingsInitialTab: "api", settingsOpen: true, error: null }),
@@ -363,6 +419,7 @@ export class DictationController {
     this.stopTicker();
     this.dropStartCue();
     this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
+    if (this.recordingIsTest) this.update({ testDictation: null });
     try {
       await invoke(CoreCommand.stopRecording);
     } catch (error) {
@@ -457,7 +514,11 @@ export class DictationController {
       await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
       return;
     }
-    this.update({ recording: true, processing: false });
+    this.update({
+      recording: true,
+      processing: false,
+      ...(this.recordingIsTest && { testDictation: { stage: "recording", text: "" } }),
+    });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
     if (!audioFeedbackEnabled) return;
@@ -507,7 +568,9 @@ export class DictationController {
     } catch (error) {
       console.error("Failed to keep the take:", error);
     }
-    await this.enqueue(newTake(id, duration));
+    const test = this.recordingIsTest;
+    if (test) this.update({ testDictation: { stage: "transcribing", text: "" } });
+    await this.enqueue(newTake(id, duration, test));
   }
 
   /** Resolves once the queue is worked off (at once when it is already being worked). */
@@ -568,9 +631,14 @@ export class DictationController {
         if (polishedText !== null) text = polishedText;
       }
       advance(take, "ready");
-      if (!this.state.recording)
-        await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
-      await this.deliver(text, take.duration, polished);
+      if (take.test) {
+        // Tried in the wizard: shown there, never pasted nor kept in the history.
+        this.update({ testDictation: { stage: "done", text } });
+      } else {
+        if (!this.state.recording)
+          await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+        await this.deliver(text, take.duration, polished);
+      }
       advance(take, "delivered");
       this.forget(take);
     } catch (error) {
@@ -587,6 +655,12 @@ export class DictationController {
     const index = this.queue.indexOf(take);
     if (index >= 0) this.queue.splice(index, 1);
     this.syncProcessing();
+    if (take.test) {
+      advance(take, "dismissed");
+      this.forget(take);
+      this.update({ testDictation: { stage: "failed", text: this.classify(text).message } });
+      return;
+    }
     if (this.classify(text).kind === "no-speech") {
       advance(take, "dismissed");
       this.forget(take);

@@ -34,6 +34,8 @@ export interface Take {
   /** The core's id of the kept samples; null when the core keeps none (then the last recording). */
   readonly id: string | null;
   readonly duration: number;
+  /** Tried in the wizard: shown there, never pasted. */
+  readonly test: boolean;
   stage: TakeStage;
   /** Grows with every attempt; an answer for an earlier attempt is ignored. */
   attempt: number;
@@ -41,8 +43,8 @@ export interface Take {
   failure: string | null;
 }
 
-export function newTake(id: string | null, duration: number): Take {
-  return { id, duration, stage: "transcribing", attempt: 1, failure: null };
+export function newTake(id: string | null, duration: number, test = false): Take {
+  return { id, duration, test, stage: "transcribing", attempt: 1, failure: null };
 }
 
 /** Moves the take on; false (and the take unchanged) when the event does not apply. */
