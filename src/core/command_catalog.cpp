@@ -39,6 +39,7 @@ std::vector<CommandSpec> command_table() {
       {"test_connection", {{"provider", Text}, {"apiKey", Text}}, Task, {}},
       {"cancel_processing", {}, Interface, {}},
       {"inject_text", {{"text", Text}, {"method", TextOrNull}}, Task, {}},
+      {"get_focused_window", {}, Task, {}},
       {"get_api_key", {}, Interface, {}},
       {"set_api_key", {{"key", Text}}, Interface, {}},
       {"delete_api_key", {}, Interface, {}},

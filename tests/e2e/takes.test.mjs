@@ -1,13 +1,16 @@
 // A take is never lost, with the real application, the global key and spoken words: polish that
 // yields no text, a press while an earlier take is processed, a refused key mended before
-// Retry, Escape while a slow server thinks, a local server that is not running, and the hotkey
-// while Sonorix's own wizard or settings show.
+// Retry, Escape while a slow server thinks, a local server that is not running, the hotkey
+// while Sonorix's own wizard or settings show, a window switch before the paste, and two
+// dictations in a row.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
-import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import { clipboard, key, sleep, speak, startTextField } from "./support/desktop.mjs";
 import {
   clickButton,
   configure,
@@ -17,6 +20,7 @@ import {
   waitForOverlay,
 } from "./support/overlay.mjs";
 
+const run = promisify(execFile);
 let app;
 let provider;
 
@@ -149,6 +153,8 @@ test("a refused key keeps the take: the server's words show, and Retry after a n
 
 test("Escape while a slow server holds the take ends the wait at once and keeps Retry", async () => {
   const field = await startTextField("Slow Server");
+  await configure(app, {}); // a fresh page: nothing delivered yet
+  provider.transcript = "slow words";
   provider.holdTranscriptions = true;
   try {
     await startTake();
@@ -164,19 +170,17 @@ test("Escape while a slow server holds the take ends the wait at once and keeps 
     await app.screenshot("take-cancelled");
     provider.release(); // the server's late answer goes to a request that is gone
     await sleep(1000);
-    assert.equal(await field.text(), "", "nothing pasted after the cancel");
+    const state = () => app.driver.executeScript("return window.__SONORIX__.state().dictation");
+    assert.equal((await state()).lastOutput, "", "nothing delivered after the cancel");
+    assert.match((await state()).error.message, /Cancelled/, "the take still waits for Retry");
 
-    const again = await startTextField("Slow Server Retry");
-    try {
-      await clickButton(app, "Retry");
-      await waitForIdle(app);
-      await sleep(1200);
-      assert.equal(await again.text(), "kept words");
-    } finally {
-      again.close();
-    }
+    await clickButton(app, "Retry");
+    await waitForIdle(app);
+    await sleep(1200);
+    assert.equal(await field.text(), "slow words", "the same take, pasted where it began");
   } finally {
     provider.release();
+    provider.transcript = "kept words";
     field.close();
   }
 });
@@ -277,5 +281,73 @@ test("with the settings open the hotkey records nothing and says so in the setti
     assert.equal(provider.uploads.length, uploads);
   } finally {
     await configureLocalProvider(app, { keepHistory: true });
+  }
+});
+
+test("a window switch while the take is processed: the new window is untouched, the text on the clipboard", async () => {
+  const meant = await startTextField("Meant Window");
+  let other;
+  provider.holdTranscriptions = true;
+  try {
+    await startTake();
+    await speak("kept words");
+    await stopTake();
+    await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
+    other = await startTextField("Other Window"); // the user clicked elsewhere meanwhile
+    provider.release();
+    await waitForOverlay(app, (text) => text.includes("Meant for “Meant Window”"), "the note");
+    await sleep(400);
+    await app.screenshot("take-meant-for-another-window");
+    assert.equal(clipboard(), "kept words");
+    await sleep(1000);
+    assert.equal(await other.text(), "", "the other window is untouched");
+    assert.equal(await meant.text(), "", "nothing was typed after the switch");
+  } finally {
+    provider.release();
+    other?.close();
+    meant.close();
+  }
+
+  // "Paste now" pastes where the focus is when it is pressed.
+  const target = await startTextField("Paste Now Target");
+  provider.holdTranscriptions = true;
+  let first;
+  try {
+    first = await startTextField("Started Here");
+    await startTake();
+    await speak("kept words");
+    await stopTake();
+    await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
+    first.close();
+    await sleep(300);
+    const { stdout } = await run("xdotool", ["search", "--name", "^Paste Now Target$"]);
+    await run("xdotool", ["windowactivate", "--sync", stdout.trim().split("\n")[0]]);
+    provider.release();
+    await waitForOverlay(app, (text) => text.includes("Paste now"), '"Paste now"');
+    await clickButton(app, "Paste now");
+    await sleep(1500);
+    assert.equal(await target.text(), "kept words");
+  } finally {
+    provider.release();
+    first?.close();
+    target.close();
+  }
+});
+
+test("two dictations in a row into one field read “One. Two.”", async () => {
+  const field = await startTextField("Follow On");
+  provider.transcripts = ["One period", "Two period"];
+  try {
+    for (const spoken of ["one", "two"]) {
+      await startTake();
+      await speak(spoken);
+      await stopTake();
+      await waitForIdle(app);
+      await sleep(1200);
+    }
+    assert.equal(await field.text(), "One. Two.");
+  } finally {
+    provider.transcripts = [];
+    field.close();
   }
 });

@@ -29,6 +29,7 @@ export const CoreCommand = {
   polishText: "polish_text",
   testConnection: "test_connection",
   injectText: "inject_text",
+  getFocusedWindow: "get_focused_window",
   getApiKey: "get_api_key",
   setApiKey: "set_api_key",
   deleteApiKey: "delete_api_key",

@@ -322,7 +322,7 @@ describe("DictationController cycle", () => {
       { text: "first.", duration: 2 },
     ]);
     // The core holds Escape from the first stop until the last take is through.
-    expect(env.bridge.takeCommands()).toEqual([
+    expect(env.bridge.takeCommands().filter((cmd) => cmd !== "get_focused_window")).toEqual([
       "keep_take",
       "set_processing",
       "keep_take",
@@ -472,6 +472,57 @@ describe("DictationController cycle", () => {
     env.bridge.on("start_recording", () => null);
     await env.controller.retry();
     expect(env.controller.getState()).toMatchObject({ recording: true, error: null });
+  });
+});
+
+describe("DictationController and the window a dictation is meant for", () => {
+  const MOUSEPAD = { id: "11", title: "Mousepad", terminal: false };
+  const XTERM = { id: "22", title: "xterm", terminal: true };
+
+  it("another window has the focus when the text is ready: not pasted, on the clipboard, Paste now", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    const focus = [MOUSEPAD, XTERM];
+    env.bridge.on("get_focused_window", () => focus.shift() ?? XTERM);
+    env.bridge.on("process_audio", () => "kept words");
+    await dictate(env);
+    expect(env.bridge.argsOf("inject_text")).toEqual([]);
+    expect(env.clipboard).toEqual(["kept words"]);
+    expect(env.controller.getState().elsewhere).toEqual({
+      text: "kept words",
+      meantFor: "Mousepad",
+    });
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([{ text: "kept words" }]);
+    await env.controller.pasteElsewhereTextNow();
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words", method: "automatic" }]);
+    expect(env.controller.getState().elsewhere).toBeNull();
+  });
+
+  it.each([
+    ["after a sentence mark, same window", MOUSEPAD, "One.", 10_000, " Two."],
+    ["after a question mark and a quote", MOUSEPAD, 'Is it "one?"', 10_000, " Two."],
+    ["without a sentence mark", MOUSEPAD, "one", 10_000, "Two."],
+    ["in a terminal", XTERM, "One.", 10_000, "Two."],
+    ["a while later", MOUSEPAD, "One.", 3 * 60_000, "Two."],
+  ])("%s", async (_name, window, first, pause, pasted) => {
+    const env = await setupController();
+    env.bridge.on("get_focused_window", () => window);
+    env.bridge.on("process_audio", () => first);
+    await dictate(env, 1);
+    await vi.advanceTimersByTimeAsync(pause);
+    env.bridge.on("process_audio", () => "Two.");
+    await dictate(env, 1);
+    expect(env.bridge.argsOf("inject_text").map((a) => a.text)).toEqual([first, pasted]);
+    expect(env.controller.getState().lastOutput).toBe("Two.");
+  });
+
+  it("a follow-on into another window starts without a space", async () => {
+    const env = await setupController();
+    const windows = [MOUSEPAD, MOUSEPAD, { ...MOUSEPAD, id: "33" }, { ...MOUSEPAD, id: "33" }];
+    env.bridge.on("get_focused_window", () => windows.shift());
+    env.bridge.on("process_audio", () => "One.");
+    await dictate(env, 1);
+    await dictate(env, 1);
+    expect(env.bridge.argsOf("inject_text").map((a) => a.text)).toEqual(["One.", "One."]);
   });
 });
 

@@ -36,6 +36,20 @@ export interface TestDictation {
   text: string;
 }
 
+/** A window as the core describes it (on desktops that tell which window has the focus). */
+export interface WindowInfo {
+  id: string;
+  title: string;
+  terminal: boolean;
+}
+
+/** A text that was ready while another window than the one it was meant for had the focus. */
+export interface ElsewhereText {
+  text: string;
+  /** The title of the window where the dictation started. */
+  meantFor: string;
+}
+
 export interface DictationState {
   visible: boolean;
   recording: boolean;
@@ -57,6 +71,7 @@ export interface DictationState {
   /** One line in the settings or the history: the hotkey does not dictate while they show. */
   ownWindowNote: string | null;
   testDictation: TestDictation | null;
+  elsewhere: ElsewhereText | null;
 }
 
 export const OWN_WINDOW_NOTE = "Close the settings to dictate";
@@ -108,8 +123,13 @@ export function initialDictationState(): DictationState {
     historyOpen: false,
     ownWindowNote: null,
     testDictation: null,
+    elsewhere: null,
   };
 }
+
+/** How long after a dictation the next one into the same window continues its sentence run. */
+export const FOLLOW_ON_MS = 2 * 60 * 1000;
+const SENTENCE_END = /[.!?…]["'”’)\]]*$/;
 
 /** A server the user runs: nothing answering there names that server, not the internet. */
 const isOwnServer = (provider: string) => ["custom", "ollama"].includes(provider.toLowerCase());
@@ -157,6 +177,10 @@ export class DictationController {
   /** The recording that runs is a test dictation. */
   private recordingIsTest = false;
   private ownWindowNoteTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The window with the focus when the running recording started (asked, not yet answered). */
+  private recordingTarget: Promise<WindowInfo | null> = Promise.resolve(null);
+  /** The last text pasted, where and when: a dictation that follows it may need a space. */
+  private lastDelivery: { windowId: string; at: number; text: string } | null = null;
   /** Whether the core was last told that takes are being processed. */
   private toldProcessing = false;
   private startPending = false;
@@ -498,9 +522,10 @@ export class DictationController {
   // --- the cycle -------------------------------------------------------------------------------
 
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
+    this.recordingTarget = this.recordingIsTest ? Promise.resolve(null) : this.focusedWindow();
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
-    this.update({ displayText: "", elapsedSeconds: 0, error: null });
+    this.update({ displayText: "", elapsedSeconds: 0, error: null, elsewhere: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
     const starting = invoke(CoreCommand.startRecording, { deviceId: null });
     // The kept sound output wakes while the core starts the recording, so that the start cue,
@@ -570,7 +595,8 @@ export class DictationController {
     }
     const test = this.recordingIsTest;
     if (test) this.update({ testDictation: { stage: "transcribing", text: "" } });
-    await this.enqueue(newTake(id, duration, test));
+    const target = await this.recordingTarget;
+    await this.enqueue(newTake(id, duration, test, target));
   }
 
   /** Resolves once the queue is worked off (at once when it is already being worked). */
@@ -637,7 +663,7 @@ export class DictationController {
       } else {
         if (!this.state.recording)
           await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
-        await this.deliver(text, take.duration, polished);
+        await this.deliverTo(take.target, text, take.duration, polished);
       }
       advance(take, "delivered");
       this.forget(take);
@@ -750,14 +776,82 @@ export class DictationController {
     }
   }
 
-  private async deliver(text: string, duration: number, polished: boolean): Promise<void> {
+  /** The window with the focus now; null when the desktop does not tell. */
+  private async focusedWindow(): Promise<WindowInfo | null> {
+    try {
+      return (await invoke<WindowInfo | null>(CoreCommand.getFocusedWindow)) ?? null;
+    } catch (error) {
+      console.error("Failed to read the focused window:", error);
+      return null;
+    }
+  }
+
+  /**
+   * Pastes into the window where the dictation started. When another window has the focus the
+   * text is not pasted there: it goes on the clipboard and the overlay says where it was meant
+   * to go, with a button to paste it now.
+   */
+  private async deliverTo(
+    target: WindowInfo | null,
+    text: string,
+    duration: number,
+    polished: boolean,
+  ): Promise<void> {
+    const now = target ? await this.focusedWindow() : null;
+    if (target && now && now.id !== target.id) {
+      await this.copy(text);
+      this.update({ elsewhere: { text, meantFor: target.title || "another window" } });
+      await this.keepInHistory(text, duration, polished);
+      return;
+    }
+    await this.deliver(this.withLeadingSpace(target, text), duration, polished, text);
+    if (target) this.lastDelivery = { windowId: target.id, at: Date.now(), text };
+  }
+
+  /**
+   * A dictation that follows another into the same window soon after a sentence mark starts
+   * with a space, so that the two do not run together (terminals take the text as it is).
+   */
+  private withLeadingSpace(target: WindowInfo | null, text: string): string {
+    const last = this.lastDelivery;
+    if (!target || target.terminal || !last || last.windowId !== target.id) return text;
+    if (Date.now() - last.at > FOLLOW_ON_MS || /^\s/.test(text)) return text;
+    return SENTENCE_END.test(last.text.trimEnd()) ? ` ${text}` : text;
+  }
+
+  /** The "Paste now" button: the text meant for another window goes where the focus is now. */
+  async pasteElsewhereTextNow(): Promise<void> {
+    const elsewhere = this.state.elsewhere;
+    if (!elsewhere) return;
+    this.update({ elsewhere: null });
+    try {
+      this.pasting = true;
+      await invoke(CoreCommand.injectText, {
+        text: elsewhere.text,
+        method: this.settings.getState().pasteMethod,
+      });
+      this.update({ lastOutput: elsewhere.text });
+    } catch (error) {
+      console.error("[CRITICAL] Injection failed:", error);
+      this.showInjectionNote();
+    } finally {
+      this.endConsentNote();
+    }
+  }
+
+  private async deliver(
+    text: string,
+    duration: number,
+    polished: boolean,
+    kept: string = text,
+  ): Promise<void> {
     console.log("[DEBUG] Injecting text...");
     try {
       const method = this.settings.getState().pasteMethod;
       this.pasting = true;
       await invoke(CoreCommand.injectText, { text, method });
       this.endConsentNote();
-      this.update({ lastOutput: text });
+      this.update({ lastOutput: kept });
     } catch (error) {
       console.error("[CRITICAL] Injection failed:", error);
       this.endConsentNote();
@@ -783,17 +877,15 @@ export class DictationController {
       }
     }
 
-    if (this.settings.getState().keepHistory) {
-      try {
-        await this.addHistory({
-          text,
-          timestamp: Date.now(),
-          duration,
-          wasPolished: polished,
-        });
-      } catch (error) {
-        console.error("[CRITICAL] Save history failed:", error);
-      }
+    await this.keepInHistory(kept, duration, polished);
+  }
+
+  private async keepInHistory(text: string, duration: number, polished: boolean): Promise<void> {
+    if (!this.settings.getState().keepHistory) return;
+    try {
+      await this.addHistory({ text, timestamp: Date.now(), duration, wasPolished: polished });
+    } catch (error) {
+      console.error("[CRITICAL] Save history failed:", error);
     }
   }
 

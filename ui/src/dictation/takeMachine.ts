@@ -1,3 +1,5 @@
+import type { WindowInfo } from "./DictationController";
+
 // One take's life after its recording stopped: it is transcribed, perhaps polished, delivered,
 // and done; a failed or cancelled step leaves it failed, kept for Retry until the user dismisses
 // it. Every change of stage goes through this one table.
@@ -36,6 +38,8 @@ export interface Take {
   readonly duration: number;
   /** Tried in the wizard: shown there, never pasted. */
   readonly test: boolean;
+  /** The window with the focus when the recording started; null when the desktop does not tell. */
+  readonly target: WindowInfo | null;
   stage: TakeStage;
   /** Grows with every attempt; an answer for an earlier attempt is ignored. */
   attempt: number;
@@ -43,8 +47,13 @@ export interface Take {
   failure: string | null;
 }
 
-export function newTake(id: string | null, duration: number, test = false): Take {
-  return { id, duration, test, stage: "transcribing", attempt: 1, failure: null };
+export function newTake(
+  id: string | null,
+  duration: number,
+  test = false,
+  target: WindowInfo | null = null,
+): Take {
+  return { id, duration, test, target, stage: "transcribing", attempt: 1, failure: null };
 }
 
 /** Moves the take on; false (and the take unchanged) when the event does not apply. */

@@ -16,9 +16,10 @@ interface CentreViewProps {
   onCopyText: () => void;
   onRetry: () => void;
   onDismiss?: () => void;
+  onPasteNow?: () => void;
 }
 
-type View = "text" | "error" | "status";
+type View = "elsewhere" | "text" | "error" | "status";
 
 /**
  * One of the middle's views. All three stay in the page (see `OverlayBar`); the one on display
@@ -48,8 +49,18 @@ export function CentreView({
   onCopyText,
   onRetry,
   onDismiss,
+  onPasteNow,
 }: CentreViewProps) {
-  const view: View = state.displayText ? "text" : state.error ? "error" : "status";
+  const view: View = state.elsewhere
+    ? "elsewhere"
+    : state.displayText
+      ? "text"
+      : state.error
+        ? "error"
+        : "status";
+  const lastElsewhere = useRef<DictationState["elsewhere"]>(null);
+  if (state.elsewhere) lastElsewhere.current = state.elsewhere;
+  const elsewhere = lastElsewhere.current;
   // A view that leaves keeps what it showed while it fades out.
   const lastText = useRef("");
   const lastError = useRef<DictationState["error"]>(null);
@@ -62,6 +73,15 @@ export function CentreView({
   }, []);
   return (
     <div className="grid min-w-0 flex-1">
+      <CentrePart shown={view === "elsewhere"} moves={moves.current}>
+        {elsewhere && (
+          <ElsewhereView
+            text={elsewhere.text}
+            meantFor={elsewhere.meantFor}
+            onPasteNow={onPasteNow}
+          />
+        )}
+      </CentrePart>
       <CentrePart shown={view === "text"} moves={moves.current}>
         <TextView
           text={lastText.current}
@@ -102,6 +122,33 @@ function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onC
       >
         <CopyStateIcon copied={copied} size={14} checkClassName="text-green-400" />
       </button>
+    </>
+  );
+}
+
+/** The text was ready while another window had the focus: it waits on the clipboard. */
+function ElsewhereView(props: { text: string; meantFor: string; onPasteNow?: () => void }) {
+  const { text, meantFor, onPasteNow } = props;
+  return (
+    <>
+      <div className="min-w-0 flex-1">
+        <p className="truncate text-sm text-white">{text}</p>
+        <p
+          data-testid="elsewhere-note"
+          className="line-clamp-2 text-[11px] leading-tight text-amber-300/90"
+        >
+          Meant for “{meantFor}”. It is on the clipboard.
+        </p>
+      </div>
+      {onPasteNow && (
+        <button
+          type="button"
+          onClick={onPasteNow}
+          className="shrink-0 rounded-full bg-white/10 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-white/20"
+        >
+          Paste now
+        </button>
+      )}
     </>
   );
 }

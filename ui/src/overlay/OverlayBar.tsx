@@ -20,6 +20,8 @@ export interface OverlayActions {
   cancelProcessing?: () => void;
   /** Lets the failed take go. */
   dismissTake?: () => void;
+  /** Pastes the text that was meant for another window where the focus is now. */
+  pasteNow?: () => void;
 }
 
 interface OverlayBarProps {
@@ -67,6 +69,7 @@ export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBa
           onCopyText={actions.copyDisplayedText}
           onRetry={actions.retry}
           onDismiss={actions.dismissTake}
+          onPasteNow={actions.pasteNow}
         />
         <div className="flex shrink-0 items-center gap-2">
           <button

@@ -70,6 +70,7 @@ function RootContent({
       retry: () => void controller.retry(),
       cancelProcessing: () => void controller.cancelProcessing(),
       dismissTake: () => controller.dismissTake(),
+      pasteNow: () => void controller.pasteElsewhereTextNow(),
       openSettings: () => controller.openSettings(),
     }),
     [controller],

@@ -17,7 +17,12 @@ const clone = <T>(value: T): T => structuredClone(value);
  * text, as the host does), and keeps store files the way the host does: one in-memory copy
  * per file shared by every caller, written to `disk` by "save".
  */
-const TAKE_COMMANDS = new Set(["keep_take", "discard_take", "set_processing"]);
+const TAKE_COMMANDS = new Set([
+  "keep_take",
+  "discard_take",
+  "set_processing",
+  "get_focused_window",
+]);
 
 export class FakeBridge {
   readonly calls: Call[] = [];
@@ -54,7 +59,10 @@ export class FakeBridge {
     return this.names((cmd) => !cmd.startsWith("plugin:") && !TAKE_COMMANDS.has(cmd));
   }
 
-  /** The commands that keep and let go of takes and tell the core that takes are processed. */
+  /**
+   * The commands that keep and let go of takes, tell the core that takes are processed and ask
+   * which window has the focus.
+   */
   takeCommands(): string[] {
     return this.names((cmd) => TAKE_COMMANDS.has(cmd));
   }
