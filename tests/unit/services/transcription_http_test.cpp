@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/command_catalog.h"
@@ -293,8 +296,32 @@ TEST(ProcessAudioTransport, FailuresReadAsNetworkErrors) {
                                       {kFakeKey, {}, {}, {}, {}}, testing::local_setup(base_url));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: network error: ")) << result.error();
+    // The page names the server that did not answer.
+    const std::string origin = base_url.substr(0, base_url.size() - std::string("/v1").size());
+    EXPECT_TRUE(result.error().ends_with(" (server " + origin + ")")) << result.error();
     EXPECT_EQ(result.error().find(kFakeKey), std::string::npos);
   }
+}
+
+TEST(ProcessAudioCancel, ACancelEndsTheWaitForASilentServerAtOnce) {
+  sonorix::testing::SilentListener silent;
+  auto client = std::make_shared<HttpClient>();
+  ProviderSetup setup{.endpoints = {.groq = silent.base_url(),
+                                    .openai = silent.base_url(),
+                                    .local = silent.base_url()},
+                      .client = [client] { return client; }};
+  std::atomic<bool> done = false;
+  // Cancels until the request has ended: a cancel before the transfer began changes nothing.
+  std::jthread canceller([&] {
+    while (!done) {
+      client->cancel_transfers();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto result = process_audio(testing::recorded_state({0.5f, -0.5f}, 16000, 1),
+                                    {kFakeKey, {}, {}, {}, {}}, setup);
+  done = true;
+  EXPECT_EQ(result, core::command_error(std::string(kCancelledError)));
 }
 
 TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
