@@ -1,7 +1,8 @@
 # The Debian package, made by scripts/package (cpack in a Release build configured with
 # CMAKE_INSTALL_PREFIX=/usr). Library dependencies come from dpkg-shlibdeps; the recommended
 # packages are what runs beside the program: a Secret Service for the API keys, an audio server
-# for the microphone and GStreamer's PulseAudio output for the start and stop sounds.
+# for the microphone, GStreamer's PulseAudio output for the start and stop sounds, and a CJK font
+# for the Japanese, Korean and Chinese names in the language list (boxes without one).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${SONORIX_EXECUTABLE})
 set(CPACK_PACKAGE_VENDOR "${SONORIX_DEVELOPER}")
@@ -28,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded on the first request rather than linked, so the library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "gnome-keyring | libkf5wallet-bin | keepassxc, pulseaudio | pipewire-pulse, gstreamer1.0-pulseaudio")
+  "gnome-keyring | libkf5wallet-bin | keepassxc, pulseaudio | pipewire-pulse, gstreamer1.0-pulseaudio, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -36,7 +36,7 @@ std::vector<CommandSpec> command_table() {
         {"vocabulary", TextOrNull}},
        Task,
        {}},
-      {"test_connection", {{"provider", Text}, {"apiKey", Text}}, Task, {}},
+      {"test_connection", {{"provider", Text}, {"apiKey", Text}, {"model", TextOrNull}}, Task, {}},
       {"cancel_processing", {}, Interface, {}},
       {"inject_text", {{"text", Text}, {"method", TextOrNull}}, Task, {}},
       {"get_focused_window", {}, Task, {}},

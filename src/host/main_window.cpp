@@ -26,6 +26,13 @@ void make_transparent(GtkWidget* window) {
   gtk_widget_set_app_paintable(window, TRUE);
 }
 
+// The page is dark. A drop-down's open list is a GTK menu drawn by the desktop's theme, not by
+// the page: ask the theme for its dark variant so the list matches the window.
+void prefer_dark_theme() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
 WebKitWebView* create_view(const MainWindowOptions& options) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitWebsitePolicies* policies =
@@ -68,6 +75,7 @@ WebKitWebView* create_view(const MainWindowOptions& options) {
 
 std::expected<MainWindow, std::string> create_main_window(const core::WindowDefinition& definition,
                                                           const MainWindowOptions& options) {
+  prefer_dark_theme();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
   GtkWindow* gtk_window = GTK_WINDOW(window);

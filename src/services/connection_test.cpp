@@ -1,5 +1,6 @@
 #include "services/connection_test.h"
 
+#include "core/json.h"
 #include "services/text_decoding.h"
 
 namespace sonorix::services {
@@ -18,6 +19,19 @@ std::string without_key(std::string text, const std::string& api_key) {
 
 }  // namespace
 
+std::optional<bool> listing_names_model(const std::string& body, const std::string& model) {
+  const Json listing = Json::parse(body, nullptr, false);
+  if (!listing.is_object()) return std::nullopt;
+  const auto data = listing.find("data");
+  if (data == listing.end() || !data->is_array()) return std::nullopt;
+  for (const Json& entry : *data) {
+    if (!entry.is_object()) continue;
+    const auto id = entry.find("id");
+    if (id != entry.end() && id->is_string() && id->get<std::string>() == model) return true;
+  }
+  return false;
+}
+
 std::string listing_url(const ProviderEndpoints& endpoints, const std::string& provider,
                         const std::string& api_key) {
   if (is_local_provider(provider)) return endpoints.local + "/models";
@@ -26,7 +40,8 @@ std::string listing_url(const ProviderEndpoints& endpoints, const std::string& p
 }
 
 ConnectionVerdict test_connection(const ProviderSetup& setup, const std::string& provider,
-                                  const std::string& api_key) {
+                                  const std::string& api_key,
+                                  const std::optional<std::string>& model) {
   ResponseHead head;
   std::string body;
   const auto sent =
@@ -39,7 +54,10 @@ ConnectionVerdict test_connection(const ProviderSetup& setup, const std::string&
                                }});
   if (!sent && head.status == 0)
     return {ConnectionOutcome::Unreachable, without_key(sent.error().description, api_key)};
-  if (head.succeeded()) return {ConnectionOutcome::Success, {}};
+  if (head.succeeded()) {
+    if (!model || model->empty()) return {ConnectionOutcome::Success, {}};
+    return {ConnectionOutcome::Success, {}, listing_names_model(body, *model)};
+  }
   if (head.status == kNotFound && is_local_provider(provider))
     return {ConnectionOutcome::Reachable, {}};
   return {ConnectionOutcome::Rejected, without_key(decode_body(body, head.content_type), api_key)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "services/provider_table.h"
@@ -18,7 +19,13 @@ struct ConnectionVerdict {
   ConnectionOutcome outcome = ConnectionOutcome::Unreachable;
   // Rejected: the reply body; Unreachable: the transport's error. Never holds the key.
   std::string detail;
+  // Success with a model asked for: whether the listing names it. Empty when no model was asked
+  // for or the reply is not an OpenAI-style listing ({"data": [{"id": ...}, ...]}).
+  std::optional<bool> model_listed = std::nullopt;
 };
+
+// Whether an OpenAI-style model listing names `model`; empty when the body is not such a listing.
+std::optional<bool> listing_names_model(const std::string& body, const std::string& model);
 
 // The listing that checks a key. Under a custom server it is always that server's own, so its
 // key never leaves for a third party; otherwise Groq's key prefix goes to Groq's listing and any
@@ -26,9 +33,10 @@ struct ConnectionVerdict {
 std::string listing_url(const ProviderEndpoints& endpoints, const std::string& provider,
                         const std::string& api_key);
 
-// Sends the listing GET with the key, through the same client as the transcription; stores
-// nothing.
+// Sends the listing GET with the key, through the same client as the transcription, and when
+// a model is given looks it up in the listing; stores nothing.
 ConnectionVerdict test_connection(const ProviderSetup& setup, const std::string& provider,
-                                  const std::string& api_key);
+                                  const std::string& api_key,
+                                  const std::optional<std::string>& model = std::nullopt);
 
 }  // namespace sonorix::services

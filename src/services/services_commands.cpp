@@ -68,8 +68,11 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
       "test_connection",
       [shared_setup](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {
         const ConnectionVerdict verdict =
-            test_connection(*shared_setup, std::string(args.text("provider")), args.text("apiKey"));
-        return Json{{"outcome", outcome_name(verdict.outcome)}, {"detail", verdict.detail}};
+            test_connection(*shared_setup, std::string(args.text("provider")), args.text("apiKey"),
+                            args.optional_text("model"));
+        Json answer{{"outcome", outcome_name(verdict.outcome)}, {"detail", verdict.detail}};
+        answer["modelListed"] = verdict.model_listed ? Json(*verdict.model_listed) : Json(nullptr);
+        return answer;
       });
 }
 

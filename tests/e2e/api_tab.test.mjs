@@ -92,11 +92,24 @@ async function chooseProvider(id) {
   );
 }
 
+// Picks a model in the drop-down as a choice in its popup would.
+async function chooseModel(value) {
+  await app.driver.executeScript(
+    `const select = document.querySelector('select[aria-label="STT Model"]');
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, arguments[0]);
+     select.dispatchEvent(new Event("change", { bubbles: true }));`,
+    value,
+  );
+  await app.waitFor(
+    `return document.querySelector('select[aria-label="STT Model"]').value === ${JSON.stringify(value)}`,
+  );
+}
+
 before(async () => {
   registerStandInBrowser();
   listing = new ListingServer(GOOD_GROQ_KEY);
   await listing.listen();
-  local = new ListingServer(LOCAL_KEY);
+  local = new ListingServer(LOCAL_KEY, ["whisper-1"]); // the model the settings write for "custom"
   await local.listen(11434, "127.0.0.1");
   // The test build's Groq and OpenAI listings live on the loopback interface.
   process.env.SONORIX_TEST_GROQ_API_BASE = `${listing.base}/openai/v1`;
@@ -149,6 +162,22 @@ test("Test Connection reads Connection Successful with a good key, Failed with a
   assert.equal(listing.listings().at(-1).authorization, `Bearer ${REFUSED_GROQ_KEY}`);
   await app.screenshot("settings-api-tab-failed");
   assert.equal(await storedKey("groq"), GOOD_GROQ_KEY, "a test stores nothing");
+});
+
+test("Test Connection with a model the listing lacks reads Model Not Listed and says so", async () => {
+  await typeKey(GOOD_GROQ_KEY);
+  await chooseModel("whisper-large-v3");
+  await (await testButton()).click();
+  await waitForText(await testButton(), "Model Not Listed");
+  const said = await find('[role="alert"]');
+  assert.equal(
+    (await said.getText()).trim(),
+    "The key works, but the provider does not list the model “whisper-large-v3”: choose another model.",
+  );
+  await sleep(300); // the button's colours have settled
+  await app.screenshot("settings-api-tab-model-not-listed");
+  await chooseModel("whisper-large-v3-turbo");
+  await waitForText(await testButton(), "Test Connection");
 });
 
 test("a key of the custom endpoint is tested against that endpoint, not a third party", async () => {

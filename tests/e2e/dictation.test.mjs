@@ -76,6 +76,10 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     await waitForOverlay(app, (text) => text.includes("hello, world."), "the transcript");
     await sleep(400); // the text has faded in
     await app.screenshot("overlay-result", { docs: true });
+    const copyButtons = await app.driver.executeScript(
+      `return [...document.querySelectorAll("button[aria-label^=Copy]")].map((b) => b.ariaLabel)`,
+    );
+    assert.deepEqual(copyButtons, ["Copy text"], "the result has one copy button, beside the text");
     await waitForIdle(app);
     await sleep(1500); // the paste and the clipboard restore
 

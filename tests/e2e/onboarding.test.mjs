@@ -1,5 +1,6 @@
 // The first-run wizard in the real application: a first start without a settings file, the key
-// stored in the real Secret Service, the microphone test fed by speech in the virtual
+// checked against a local model listing (a refused key and a listing without the chosen model
+// keep the wizard on the step) and stored in the real Secret Service, the microphone test fed by speech in the virtual
 // microphone, and the hand-over to the overlay. Every step is photographed into the artifacts;
 // the README's two pictures also go to $SONORIX_DOCS_SCREENSHOTS when it is set.
 import { test, before, after } from "node:test";
@@ -11,11 +12,14 @@ import { promisify } from "node:util";
 import { By, Key } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import { sleep, speak, storedKey } from "./support/desktop.mjs";
+import { ListingServer } from "./support/listing_server.mjs";
 
 const run = promisify(execFile);
 const FAKE_GROQ_KEY = "gsk_FAKE_test_0000000000";
+const REFUSED_GROQ_KEY = "gsk_FAKE_refused_00000000";
 const settingsPath = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "settings.json");
 let app;
+let listing; // stands in for Groq's listing: accepts FAKE_GROQ_KEY, lists whisper-large-v3-turbo
 
 const windowSize = async () => (await app.invoke("plugin:window|inner_size")).ok;
 const currentStep = () =>
@@ -50,12 +54,35 @@ before(async () => {
   await run("secret-tool", ["clear", "service", "sonorix", "username", "groq_api_key"]).catch(
     () => {},
   );
+  listing = new ListingServer(FAKE_GROQ_KEY);
+  await listing.listen();
+  // The test build's Groq and OpenAI listings live on the loopback interface.
+  process.env.SONORIX_TEST_GROQ_API_BASE = `${listing.base}/openai/v1`;
+  process.env.SONORIX_TEST_OPENAI_API_BASE = `${listing.base}/v1`;
   app = await App.start();
 });
 
 after(async () => {
   await app?.stop();
+  await listing?.close();
 });
+
+const problem = () =>
+  app.driver.executeScript(
+    'return document.querySelector("[data-testid=connect-problem]")?.textContent ?? null',
+  );
+
+async function chooseModel(value) {
+  await app.driver.executeScript(
+    `const select = document.querySelector('select[aria-label="STT Model"]');
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, arguments[0]);
+     select.dispatchEvent(new Event("change", { bubbles: true }));`,
+    value,
+  );
+  await app.waitFor(
+    `return document.querySelector('select[aria-label="STT Model"]').value === ${JSON.stringify(value)}`,
+  );
+}
 
 test("a first start without a settings file shows the wizard at 550×600", async () => {
   await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
@@ -72,8 +99,44 @@ test("a second start during the wizard brings the wizard forward as it is", asyn
   assert.deepEqual(await windowSize(), { width: 550, height: 600 });
 });
 
-test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Service', async () => {
+test('"Connect & Continue" checks the typed key: a refused key or a model the listing lacks stays', async () => {
   await clickButton("Get Started");
+  await waitForStep("api");
+  await app.driver.findElement(By.css('[data-provider="groq"]')).click();
+  const field = await app.driver.findElement(By.css('input[aria-label="API Key"]'));
+  await field.sendKeys(REFUSED_GROQ_KEY);
+  await clickButton("Connect & Continue");
+  await app.waitFor('return !!document.querySelector("[data-testid=connect-problem]")');
+  assert.equal(await problem(), "The provider did not accept this key: check it and try again.");
+  assert.equal(await currentStep(), "api");
+  const refused = listing.listings().at(-1);
+  assert.equal(refused.path, "/openai/v1/models");
+  assert.equal(refused.authorization, `Bearer ${REFUSED_GROQ_KEY}`, "the check sent the typed key");
+  await app.screenshot("onboarding-2-api-refused-key");
+
+  // The right key, but a model the listing does not have.
+  await app.driver.executeScript("arguments[0].select();", field);
+  await field.sendKeys(FAKE_GROQ_KEY);
+  await chooseModel("whisper-large-v3");
+  await clickButton("Connect & Continue");
+  await app.waitFor('return !!document.querySelector("[data-testid=connect-problem]")');
+  assert.equal(
+    await problem(),
+    "The key works, but the provider does not list the model “whisper-large-v3”: choose another model.",
+  );
+  assert.equal(await currentStep(), "api");
+  assert.equal(listing.listings().at(-1).authorization, `Bearer ${FAKE_GROQ_KEY}`);
+  assert.equal(await storedKey("groq"), null, "nothing stored while the check fails");
+  await app.screenshot("onboarding-2-api-model-not-listed");
+
+  // Leaves the step as the next test expects it: the default model, an empty key field.
+  await chooseModel("whisper-large-v3-turbo");
+  await app.driver.executeScript("arguments[0].select();", field);
+  await field.sendKeys(Key.BACK_SPACE);
+  assert.equal(await problem(), null, "the sentence goes with the change");
+});
+
+test('Groq and a typed key: "Connect & Continue" stores the key in the Secret Service', async () => {
   await waitForStep("api");
   await app.driver.findElement(By.css('[data-provider="groq"]')).click();
   const connect = await app.driver.findElement(

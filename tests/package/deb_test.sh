@@ -32,8 +32,13 @@ for library in libc6 libstdc++6 libglib2.0-0 libgtk-3-0 libwebkit2gtk-4.1-0 libs
 done
 ! grep -q -- '-dev$' <<<"$names" || fail "Depends names a development package: $depends"
 recommends="$(field Recommends)"
-for wanted in "gnome-keyring |" "pulseaudio | pipewire-pulse" gstreamer1.0-pulseaudio; do
+for wanted in "gnome-keyring |" "pulseaudio | pipewire-pulse" gstreamer1.0-pulseaudio \
+  fonts-noto-cjk; do
   [[ "$recommends" == *"$wanted"* ]] || fail "Recommends lacks '$wanted': $recommends"
+done
+# Every recommended package is one Debian knows (a misspelt name would be skipped silently).
+for name in $(echo "$recommends" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//'); do
+  apt-cache show "$name" >/dev/null 2>&1 || fail "Recommends names $name, which apt does not know"
 done
 
 # The file list: the installed tree under /usr, owned by root, nothing else.

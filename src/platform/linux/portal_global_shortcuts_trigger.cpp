@@ -55,7 +55,8 @@ std::string key_name(Key key) {
   };
   if (is_letter(key)) return std::string(1, static_cast<char>('a' + offset(Key::A)));
   if (is_digit(key)) return std::string(1, static_cast<char>('0' + offset(Key::Digit0)));
-  if (is_function_key(key)) return "F" + std::to_string(offset(Key::F1) + 1);
+  // Appended, not "F" + to_string(): gcc 12 misreads that insert at -O3 as an overlapping copy.
+  if (is_function_key(key)) return std::string("F").append(std::to_string(offset(Key::F1) + 1));
   return std::string(keysym_name(key));
 }
 

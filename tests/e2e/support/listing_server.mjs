@@ -1,13 +1,14 @@
-// A provider's model listing on the loopback interface, for the key test of the API tab. It
-// accepts one key and refuses every other with 401, sends no CORS headers and refuses OPTIONS
+// A provider's model listing on the loopback interface, for the key checks of the API tab and
+// the wizard. It lists the models it is given, accepts one key and refuses every other with 401, sends no CORS headers and refuses OPTIONS
 // with 501, as most local servers do, and records each request it sees.
 import { createServer } from "node:http";
 
 const LISTING_PATHS = new Set(["/openai/v1/models", "/v1/models"]);
 
 export class ListingServer {
-  constructor(goodKey) {
+  constructor(goodKey, models = ["whisper-large-v3-turbo"]) {
     this.goodKey = goodKey;
+    this.models = models;
     this.requests = [];
   }
 
@@ -70,7 +71,7 @@ export class ListingServer {
     response.end(
       JSON.stringify({
         object: "list",
-        data: [{ id: "whisper-large-v3-turbo", object: "model", owned_by: "test" }],
+        data: this.models.map((id) => ({ id, object: "model", owned_by: "test" })),
       }),
     );
   }

@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "services_fixtures.h"
@@ -90,6 +92,36 @@ TEST(ConnectionTest, ARefusedKeyIsRejectedWithTheReplyButNotTheKey) {
   const auto verdict = test_connection(local_setup(server.base_url()), "custom", wrong_key);
   EXPECT_EQ(verdict.outcome, ConnectionOutcome::Rejected);
   EXPECT_EQ(verdict.detail, R"({"error":"invalid key Bearer [key]"})");
+}
+
+TEST(ListingNamesModel, LooksTheModelUpAmongTheListedIdsOnly) {
+  const std::vector<std::tuple<const char*, const char*, std::optional<bool>>> cases{
+      {R"({"object":"list","data":[{"id":"whisper-1"},{"id":"gpt-4o-transcribe"}]})", "whisper-1",
+       true},
+      {R"({"data":[{"id":"whisper-large-v3-turbo"}]})", "whisper-large-v3", false},
+      {R"({"data":[{"id":"Whisper-1"}]})", "whisper-1", false},
+      {R"({"data":[]})", "whisper-1", false},
+      {R"({"data":[{"owned_by":"whisper-1"},"whisper-1",{"id":1}]})", "whisper-1", false},
+      {R"({"models":[{"id":"whisper-1"}]})", "whisper-1", std::nullopt},
+      {R"({"data":{"id":"whisper-1"}})", "whisper-1", std::nullopt},
+      {"ok", "whisper-1", std::nullopt},
+      {"", "whisper-1", std::nullopt},
+  };
+  for (const auto& [body, model, listed] : cases)
+    EXPECT_EQ(listing_names_model(body, model), listed) << body << " " << model;
+}
+
+TEST(ConnectionTest, AnAcceptedKeyReportsWhetherTheListingNamesTheModel) {
+  ListingServer server(true);
+  const auto setup = local_setup(server.base_url());
+  EXPECT_EQ(test_connection(setup, "custom", kLocalKey, "whisper").model_listed, true);
+  const auto missing = test_connection(setup, "custom", kLocalKey, "whisper-large-v3");
+  EXPECT_EQ(missing.outcome, ConnectionOutcome::Success);
+  EXPECT_EQ(missing.model_listed, false);
+  EXPECT_EQ(test_connection(setup, "custom", kLocalKey).model_listed, std::nullopt);
+  // A refused key says nothing about the model.
+  EXPECT_EQ(test_connection(setup, "custom", "sk-test-FAKE-wrong", "whisper").model_listed,
+            std::nullopt);
 }
 
 TEST(ConnectionTest, ACustomServerWithoutAListingCountsAsReachable) {

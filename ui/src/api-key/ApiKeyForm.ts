@@ -112,10 +112,16 @@ export class ApiKeyForm {
     const epoch = this.epoch;
     this.update({ keyTesting: true });
     this.setStatus("idle");
-    const result = await testConnection(keyInput, this.settings.getState().apiProvider);
+    const { apiProvider, sttModel } = this.settings.getState();
+    const result = await testConnection(keyInput, apiProvider, sttModel);
     this.update({ keyTesting: false });
     if (epoch === this.epoch) this.setStatus(result);
   };
+
+  /** A new model was chosen: a "not listed" verdict about the previous one no longer holds. */
+  modelChanged(): void {
+    if (this.state.keyStatus === "model-missing") this.setStatus("idle");
+  }
 
   /** Ends the success timer and drops results still on their way. */
   dispose(): void {

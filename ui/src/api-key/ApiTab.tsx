@@ -3,6 +3,7 @@ import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { ApiKeyField } from "./ApiKeyField";
 import { ApiKeyGuideDialog } from "./ApiKeyGuideDialog";
+import { modelMissingSentence } from "./connectionTest";
 import { ModelPicker } from "./ModelPicker";
 import { keyPlaceholder } from "./providerChoices";
 import { ProviderButtons } from "./ProviderButtons";
@@ -41,7 +42,7 @@ function ApiTabContent({
   handle: ApiKeyFormHandle;
 }) {
   const { state, form } = handle;
-  const provider = useModel(settings).apiProvider;
+  const { apiProvider: provider, sttModel } = useModel(settings);
   return (
     <div className="space-y-6">
       <Section label="API Provider">
@@ -68,6 +69,11 @@ function ApiTabContent({
             disabled={state.keyTesting || state.keyInput === ""}
             onClick={() => void form.test()}
           />
+          {state.keyStatus === "model-missing" && (
+            <p role="alert" className="mt-2 text-xs leading-snug text-amber-300">
+              {modelMissingSentence(sttModel)}
+            </p>
+          )}
         </div>
         {provider === "groq" && (
           <p className="mt-3 text-xs text-white/50">

@@ -26,6 +26,13 @@ function look(testing: boolean, status: KeyStatus) {
       tone: "border-green-500/40 bg-green-500/10 text-green-400",
       spin: false,
     };
+  if (status === "model-missing")
+    return {
+      label: "Model Not Listed",
+      Icon: AlertCircle,
+      tone: "border-amber-500/40 bg-amber-500/10 text-amber-300",
+      spin: false,
+    };
   if (status === "error")
     return {
       label: "Connection Failed",
@@ -37,8 +44,9 @@ function look(testing: boolean, status: KeyStatus) {
 }
 
 /**
- * "Test Connection", "Testing Connection...", "Connection Successful", "Connection Failed", or
- * "Server Reachable" for a custom server that has no model listing to check the key against.
+ * "Test Connection", "Testing Connection...", "Connection Successful", "Connection Failed",
+ * "Model Not Listed" when the key works but the listing lacks the chosen model, or "Server
+ * Reachable" for a custom server that has no model listing to check the key against.
  */
 export function TestConnectionButton({
   testing,

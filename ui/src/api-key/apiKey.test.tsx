@@ -27,7 +27,7 @@ async function step(ms = 0) {
   });
 }
 
-type Answer = { outcome: string; detail: string };
+type Answer = { outcome: string; detail: string; modelListed?: boolean | null };
 const SUCCESS: Answer = { outcome: "success", detail: "" };
 const REJECTED: Answer = { outcome: "rejected", detail: '{"error":"invalid_api_key"}' };
 
@@ -69,12 +69,32 @@ describe("connection test", () => {
       [["Network Error:", "network error: Connection refused"]],
     ],
   ])("the core's %j reads %s", async (answer, label, logged) => {
-    const { tests } = await mountTab({ stored: { apiProvider: "custom" } }, () => answer);
+    const { tests } = await mountTab(
+      { stored: { apiProvider: "custom", sttModel: "whisper" } },
+      () => answer,
+    );
     type(LOCAL_KEY);
     await click(testButton());
-    expect(tests()).toEqual([{ provider: "custom", apiKey: LOCAL_KEY }]);
+    expect(tests()).toEqual([{ provider: "custom", apiKey: LOCAL_KEY, model: "whisper" }]);
     expect(testButton()).toHaveTextContent(label);
     expect(errors).toEqual(logged);
+  });
+
+  it("a listing without the chosen model says so instead of success, until another model is chosen", async () => {
+    const { settings } = await mountTab(
+      { stored: { apiProvider: "groq", sttModel: "whisper-large-v3" }, keys: { groq: GROQ_KEY } },
+      () => ({ ...SUCCESS, modelListed: false }),
+    );
+    await click(testButton());
+    expect(testButton()).toHaveTextContent("Model Not Listed");
+    expect(testButton()).not.toHaveTextContent("Connection Successful");
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "The key works, but the provider does not list the model “whisper-large-v3”: choose another model.",
+    );
+    await act(async () => void (await settings.setSetting("sttModel", "whisper-large-v3-turbo")));
+    await step();
+    expect(testButton()).toHaveTextContent("Test Connection");
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("a failed call reads Connection Failed and never logs the key", async () => {
@@ -286,8 +306,14 @@ describe("wizard key bound", () => {
 });
 
 describe("wizard connect", () => {
-  async function connectWith(selected: string, typed: string, failing = false) {
+  async function connectWith(
+    selected: string,
+    typed: string,
+    failing = false,
+    answer: () => Answer | Promise<Answer> = () => ({ ...SUCCESS, modelListed: true }),
+  ) {
     const { bridge, settings } = await setupSettings({ stored: { apiProvider: selected } });
+    bridge.on("test_connection", answer);
     if (failing)
       bridge.on("set_provider_api_key", () => {
         throw "Secret Service is not available";
@@ -296,7 +322,13 @@ describe("wizard connect", () => {
     act(() => result.current.setKeyInput(typed));
     let moved = false;
     await act(async () => void (moved = await result.current.connect()));
-    return { moved, sent: keyCommands(bridge), apiKey: settings.getState().apiKey };
+    return {
+      moved,
+      sent: keyCommands(bridge),
+      apiKey: settings.getState().apiKey,
+      checked: bridge.argsOf("test_connection"),
+      problem: result.current.problem,
+    };
   }
 
   it.each([
@@ -309,6 +341,47 @@ describe("wizard connect", () => {
     const result = await connectWith(selected, typed);
     expect(result.moved).toBe(moves);
     expect(result.sent).toEqual(sent);
+  });
+
+  it("checks the typed key with the chosen model before storing it; a custom server is not asked", async () => {
+    const groq = await connectWith("groq", GROQ_KEY);
+    expect(groq.checked).toEqual([
+      { provider: "groq", apiKey: GROQ_KEY, model: "whisper-large-v3-turbo" },
+    ]);
+    expect(groq.sent).toEqual([{ name: "groq", key: GROQ_KEY }]);
+    expect(groq.problem).toBeNull();
+    const custom = await connectWith("custom", LOCAL_KEY);
+    expect(custom.checked).toEqual([]);
+    expect(custom.moved).toBe(true);
+  });
+
+  it.each([
+    [
+      { ...SUCCESS, modelListed: false },
+      "The key works, but the provider does not list the model “whisper-large-v3-turbo”: choose another model.",
+    ],
+    [REJECTED, "The provider did not accept this key: check it and try again."],
+    [
+      { outcome: "unreachable", detail: "network error: Connection refused" },
+      "The provider could not be reached: check the internet connection and try again.",
+    ],
+  ])(
+    "stays on the step, stores nothing and says why when the listing answers %j",
+    async (answer, said) => {
+      const result = await connectWith("groq", GROQ_KEY, false, () => answer);
+      expect(result.moved).toBe(false);
+      expect(result.sent).toEqual([]);
+      expect(result.problem).toBe(said);
+    },
+  );
+
+  it("goes on when the listing cannot tell whether it has the model", async () => {
+    const result = await connectWith("openai", OPENAI_KEY, false, () => ({
+      ...SUCCESS,
+      modelListed: null,
+    }));
+    expect(result.moved).toBe(true);
+    expect(result.sent).toEqual([{ name: "openai", key: OPENAI_KEY }]);
   });
 
   it("stays on the step when the key cannot be stored", async () => {

@@ -1,33 +1,65 @@
 import { CoreCommand, invoke } from "../bridge";
 
-/** "reachable": a custom server without a model listing answered; its key was not checked. */
-export type KeyStatus = "idle" | "success" | "reachable" | "error";
+/**
+ * "reachable": a custom server without a model listing answered; its key was not checked.
+ * "model-missing": the listing accepted the key but does not name the chosen model.
+ */
+export type KeyStatus = "idle" | "success" | "reachable" | "model-missing" | "error";
+
+/** What a check of the key against the provider's model listing found. */
+export type ConnectionResult =
+  "success" | "reachable" | "model-missing" | "rejected" | "unreachable";
 
 /** The core's answer to "test_connection". */
 interface ConnectionAnswer {
   outcome: "success" | "reachable" | "rejected" | "unreachable";
   /** The listing's reply for "rejected", the transport's error for "unreachable". */
   detail: string;
+  /** With a model asked for and a listing read: whether it names the model; else null. */
+  modelListed?: boolean | null;
 }
 
 /**
- * Asks the provider's model listing whether it accepts the key. The core sends the request with
- * the transcription's own HTTP client: under the provider "custom" always to the custom server's
- * own listing, so its key never leaves the machine. Stores nothing and never logs the key.
+ * Asks the provider's model listing whether it accepts the key and, given a model, whether it
+ * lists that model. The core sends the request with the transcription's own HTTP client: under
+ * the provider "custom" always to the custom server's own listing, so its key never leaves the
+ * machine. Stores nothing and never logs the key.
  */
+export async function checkConnection(
+  key: string,
+  provider: string,
+  model?: string,
+): Promise<ConnectionResult> {
+  let answer: ConnectionAnswer;
+  try {
+    answer = await invoke<ConnectionAnswer>(CoreCommand.testConnection, {
+      provider,
+      apiKey: key,
+      model: model || null,
+    });
+  } catch (error) {
+    console.error("Network Error:", error);
+    return "unreachable";
+  }
+  if (answer.outcome === "success")
+    return answer.modelListed === false ? "model-missing" : "success";
+  if (answer.outcome === "reachable") return "reachable";
+  const message = answer.outcome === "rejected" ? "API Key Validation Failed:" : "Network Error:";
+  console.error(message, answer.detail);
+  return answer.outcome;
+}
+
+/** The API tab's test: the check's result as the test button shows it. */
 export async function testConnection(
   key: string,
   provider: string,
-): Promise<"success" | "reachable" | "error"> {
-  let answer: ConnectionAnswer;
-  try {
-    answer = await invoke<ConnectionAnswer>(CoreCommand.testConnection, { provider, apiKey: key });
-  } catch (error) {
-    console.error("Network Error:", error);
-    return "error";
-  }
-  if (answer.outcome === "success" || answer.outcome === "reachable") return answer.outcome;
-  const message = answer.outcome === "rejected" ? "API Key Validation Failed:" : "Network Error:";
-  console.error(message, answer.detail);
-  return "error";
+  model?: string,
+): Promise<Exclude<KeyStatus, "idle">> {
+  const result = await checkConnection(key, provider, model);
+  return result === "rejected" || result === "unreachable" ? "error" : result;
+}
+
+/** The one sentence that says the listing accepted the key but lacks the model. */
+export function modelMissingSentence(model: string): string {
+  return `The key works, but the provider does not list the model “${model}”: choose another model.`;
 }

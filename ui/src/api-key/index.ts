@@ -15,7 +15,13 @@ export {
   type ApiKeyFormState,
 } from "./ApiKeyForm";
 export { useConnectStep, canConnect, MIN_KEY_LENGTH, type ConnectStep } from "./useConnectStep";
-export { testConnection, type KeyStatus } from "./connectionTest";
+export {
+  checkConnection,
+  modelMissingSentence,
+  testConnection,
+  type ConnectionResult,
+  type KeyStatus,
+} from "./connectionTest";
 export { openExternal } from "./openExternal";
 export { providerHosts, type ProviderHosts } from "./providerHosts";
 export {

@@ -10,14 +10,17 @@ export interface ApiKeyFormHandle {
 
 /**
  * The API tab's state for as long as the calling view exists; refilled when the view appears
- * and whenever the selected provider changes.
+ * and whenever the selected provider changes; a change of model drops a "not listed" verdict.
  */
 export function useApiKeyForm(settings: SettingsModel): ApiKeyFormHandle {
   const form = useMemo(() => new ApiKeyForm(settings), [settings]);
-  const provider = useModel(settings).apiProvider;
+  const { apiProvider: provider, sttModel } = useModel(settings);
   useEffect(() => {
     form.refill();
   }, [form, provider]);
+  useEffect(() => {
+    form.modelChanged();
+  }, [form, sttModel]);
   useEffect(() => () => form.dispose(), [form]);
   return { state: useModel(form), form };
 }

@@ -1,7 +1,8 @@
-import { useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { hasKeyText, storeKeyInput } from "./ApiKeyForm";
+import { checkConnection, modelMissingSentence, type ConnectionResult } from "./connectionTest";
 
 /** The wizard's bound: a key typed for Groq or OpenAI counts from 6 characters, spaces included. */
 export const MIN_KEY_LENGTH = 6;
@@ -9,6 +10,21 @@ export const MIN_KEY_LENGTH = 6;
 /** Whether "Connect & Continue" acts: always for "custom", otherwise from the minimum length on. */
 export function canConnect(provider: string, keyInput: string): boolean {
   return provider === "custom" || keyInput.length >= MIN_KEY_LENGTH;
+}
+
+/** What the wizard says when the check stops it, one sentence; null when it may go on. */
+export function connectProblem(result: ConnectionResult, model: string): string | null {
+  switch (result) {
+    case "success":
+    case "reachable":
+      return null;
+    case "model-missing":
+      return modelMissingSentence(model);
+    case "rejected":
+      return "The provider did not accept this key: check it and try again.";
+    case "unreachable":
+      return "The provider could not be reached: check the internet connection and try again.";
+  }
 }
 
 export interface ConnectStep {
@@ -21,18 +37,29 @@ export interface ConnectStep {
   closeGuide: () => void;
   /** True exactly when connect() acts. */
   canConnect: boolean;
+  /** Why the last "Connect & Continue" stayed on the step, one sentence; null otherwise. */
+  problem: string | null;
   /**
-   * Stores a key that holds more than whitespace, exactly as typed, for the selected provider
-   * (it becomes the active key). Resolves true when the wizard may go on; false when the button
-   * does not act or the store failed (the failure is already on the console).
+   * For Groq and OpenAI first checks a typed key against the provider's model listing, with
+   * the chosen model; then stores a key that holds more than whitespace, exactly as typed, for
+   * the selected provider (it becomes the active key). A custom server is not asked: it may be
+   * set up later. Resolves true when the wizard may go on; false when the button does not act,
+   * the check found a problem (then in `problem`) or the store failed (on the console).
    */
   connect: () => Promise<boolean>;
 }
 
 /** The key part of the wizard's "api" step; it starts empty each time the step's view appears. */
 export function useConnectStep(settings: SettingsModel): ConnectStep {
-  const provider = useModel(settings).apiProvider;
-  const [keyInput, setKeyInput] = useState("");
+  const { apiProvider: provider, sttModel } = useModel(settings);
+  const [keyInput, setKeyInputState] = useState("");
+  const [problem, setProblem] = useState<string | null>(null);
+  const setKeyInput = useCallback((value: string) => {
+    setKeyInputState(value);
+    setProblem(null);
+  }, []);
+  // A problem found with one model says nothing about the next one chosen.
+  useEffect(() => setProblem(null), [provider, sttModel]);
   const [keyVisible, setKeyVisible] = useState(false);
   const [guideOpen, setGuideOpen] = useState(false);
   const enabled = canConnect(provider, keyInput);
@@ -45,8 +72,17 @@ export function useConnectStep(settings: SettingsModel): ConnectStep {
     openGuide: () => setGuideOpen(true),
     closeGuide: () => setGuideOpen(false),
     canConnect: enabled,
+    problem,
     connect: async () => {
       if (!enabled) return false;
+      setProblem(null);
+      if (provider !== "custom" && hasKeyText(keyInput)) {
+        const found = connectProblem(await checkConnection(keyInput, provider, sttModel), sttModel);
+        if (found) {
+          setProblem(found);
+          return false;
+        }
+      }
       if (!hasKeyText(keyInput)) return true;
       try {
         await storeKeyInput(settings, provider, keyInput);

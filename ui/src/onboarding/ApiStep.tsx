@@ -58,6 +58,15 @@ export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiSte
           />
           <KeyHelp provider={provider} onOpenGuide={connectStep.openGuide} />
         </Section>
+        {connectStep.problem && (
+          <p
+            role="alert"
+            data-testid="connect-problem"
+            className="rounded-lg border border-red-500/30 bg-red-500/10 px-3 py-2 text-xs leading-snug text-red-300"
+          >
+            {connectStep.problem}
+          </p>
+        )}
       </div>
     </StepPage>
   );

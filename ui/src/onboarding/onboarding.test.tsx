@@ -24,8 +24,13 @@ async function flush(ms = 0) {
   });
 }
 
-async function mount(options: SetupOptions = {}) {
+/** The core's answer to the key check: by default the listing accepts the key and has the model. */
+type ListingAnswer = { outcome: string; detail: string; modelListed?: boolean | null };
+const LISTED: ListingAnswer = { outcome: "success", detail: "", modelListed: true };
+
+async function mount(options: SetupOptions = {}, listing: () => ListingAnswer = () => LISTED) {
   const env = await setupSettings(options);
+  env.bridge.on("test_connection", listing);
   const view = render(
     <MotionProvider>
       <OnboardingWizard settings={env.settings} />
@@ -167,6 +172,42 @@ describe('"Connect & Continue"', () => {
       "Cannot create an item in a locked collection",
     ]);
     expect(button(/Connect & Continue/)).toBeEnabled();
+  });
+
+  it("checks the key it was given, and stays on the step saying why when the listing disagrees", async () => {
+    let answer: ListingAnswer = { outcome: "rejected", detail: '{"error":"invalid_api_key"}' };
+    const { bridge } = await mount({ stored: { apiProvider: "groq" } }, () => answer);
+    await click("Get Started");
+    typeKey(GROQ_KEY);
+    await click(/Connect & Continue/);
+    expect(bridge.argsOf("test_connection")).toEqual([
+      { provider: "groq", apiKey: GROQ_KEY, model: "whisper-large-v3-turbo" },
+    ]);
+    expect(stepId()).toBe("api");
+    expect(screen.getByRole("alert")).toHaveTextContent("The provider did not accept this key");
+
+    answer = { ...LISTED, modelListed: false };
+    await click(/Connect & Continue/);
+    expect(stepId()).toBe("api");
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "The key works, but the provider does not list the model “whisper-large-v3-turbo”: choose another model.",
+    );
+    expect(screen.queryByText(/Connection Successful/)).toBeNull();
+    expect(bridge.argsOf("set_provider_api_key")).toEqual([]);
+
+    // Another model: the sentence goes, and a listing that has it lets the wizard go on.
+    fireEvent.change(screen.getByLabelText("STT Model"), { target: { value: "whisper-large-v3" } });
+    await flush();
+    expect(screen.queryByRole("alert")).toBeNull();
+    answer = LISTED;
+    await click(/Connect & Continue/);
+    expect(bridge.argsOf("test_connection").at(-1)).toEqual({
+      provider: "groq",
+      apiKey: GROQ_KEY,
+      model: "whisper-large-v3",
+    });
+    expect(stepId()).toBe("hardware");
+    expect(bridge.argsOf("set_provider_api_key")).toEqual([{ name: "groq", key: GROQ_KEY }]);
   });
 
   it('"Custom" writes the model "whisper"; the help line follows the provider', async () => {

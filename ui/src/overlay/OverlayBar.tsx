@@ -109,7 +109,8 @@ function CornerButtons({ state, actions }: { state: DictationState; actions: Ove
       >
         <Settings size={11} />
       </button>
-      {state.lastOutput && (
+      {/* While the result shows, its own copy button beside the text is the one to use. */}
+      {state.lastOutput && !state.displayText && (
         <button
           type="button"
           title="Copy last output"
