@@ -483,7 +483,8 @@ export class DictationController {
   /** Escape or the cancel button while a take is processed: it stops at once and is kept. */
   async cancelProcessing(): Promise<void> {
     const take = this.queue[0];
-    if (!take || !isWorking(take.stage)) return;
+    // A paste that has begun is not taken back: the text would arrive and be kept for Retry.
+    if (!take || !isWorking(take.stage) || take.stage === "delivering") return;
     take.attempt += 1; // whatever the running step answers now is ignored
     this.failTake(take, "Cancelled");
     await this.command(CoreCommand.cancelProcessing);
