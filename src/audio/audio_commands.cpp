@@ -50,6 +50,12 @@ void bind_audio_commands(core::CommandCatalog& catalog, AudioInputFactory make_i
   catalog.bind("stop_recording", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
     return stop_recording(ctx.state->get<AppAudioState>());
   });
+  catalog.bind("keep_take", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
+    return keep_take(ctx.state->get<AppAudioState>());
+  });
+  catalog.bind("discard_take", [](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
+    return discard_take(ctx.state->get<AppAudioState>(), args.text("take"));
+  });
   catalog.bind("start_mic_test",
                [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
                  return start_mic_test(input->get(ctx.events), ctx.state->get<MicTestState>(),

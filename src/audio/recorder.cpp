@@ -1,6 +1,7 @@
 #include "audio/recorder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -120,6 +121,31 @@ core::CommandResult stop_recording(const AppAudioState& state) {
   if (observer) observer(false);
   if (was_recording) log_recording_stopped(state);
   return Json();
+}
+
+core::CommandResult keep_take(const AppAudioState& state) {
+  auto record = state->lock();
+  if (!record) return core::command_error(errors::kAudioStateLock);
+  AudioStateRecord& audio = **record;
+  if (audio.is_recording) return core::command_error("The recording is still running");
+  const std::uint64_t id = ++audio.takes_made;
+  audio.takes[id] = AudioSnapshot{audio.samples, audio.sample_rate, audio.channels};
+  while (audio.takes.size() > kKeptTakes) audio.takes.erase(audio.takes.begin());
+  return Json(std::to_string(id));
+}
+
+core::CommandResult discard_take(const AppAudioState& state, const std::string& take) {
+  auto record = state->lock();
+  if (!record) return core::command_error(errors::kAudioStateLock);
+  if (const auto id = parse_take_id(take)) (*record)->takes.erase(*id);
+  return Json();
+}
+
+std::optional<std::uint64_t> parse_take_id(std::string_view text) {
+  std::uint64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size() || id == 0) return std::nullopt;
+  return id;
 }
 
 }  // namespace sonorix::audio

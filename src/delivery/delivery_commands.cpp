@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/event_names.h"
+#include "delivery/paste_method.h"
 #include "delivery/paste_trail.h"
 #include "delivery/text_injector.h"
 #include "logging/log.h"
@@ -47,6 +48,16 @@ Json delivery_reply(const Delivery& delivery) {
 }  // namespace
 
 void bind_delivery_commands(core::CommandCatalog& catalog) {
+  // Where a dictation is meant to go: the window with the focus when it started. Null when the
+  // desktop does not tell.
+  catalog.bind("get_focused_window",
+               [](const core::CommandArgs&, core::CommandContext&) -> core::CommandResult {
+                 const auto window = platform::focused_window();
+                 if (!window) return Json(nullptr);
+                 const bool terminal =
+                     paste_method_for_program(window->names) == PasteMethod::ControlShiftV;
+                 return Json{{"id", window->id}, {"title", window->title}, {"terminal", terminal}};
+               });
   catalog.bind(
       "inject_text",
       [](const core::CommandArgs& args, core::CommandContext& context) -> core::CommandResult {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,17 @@ namespace sonorix::platform {
 // WM_CLASS instance and class, on Wayland the app id the compositor reports. Empty when the
 // desktop does not tell. Blocks briefly; call it off the main thread.
 std::vector<std::string> focused_program_names();
+
+// The window with the keyboard focus: an id that tells it from every other window while it
+// lives, its title and its program's names.
+struct FocusedWindow {
+  std::string id;
+  std::string title;
+  std::vector<std::string> names;
+};
+
+// Nothing when the desktop does not tell which window it is (Wayland). Blocks briefly; call it
+// off the main thread.
+std::optional<FocusedWindow> focused_window();
 
 }  // namespace sonorix::platform

@@ -20,6 +20,8 @@ struct Transfer {
   const ResponseHandler& handler;
   bool head_received = false;
   bool stopped_by_reader = false;
+  const std::atomic<std::uint64_t>* cancel_epoch = nullptr;
+  std::uint64_t epoch_at_start = 0;
   std::exception_ptr error;  // thrown by a handler; rethrown after the transfer
 
   void deliver_head() {
@@ -62,6 +64,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return CURL_WRITEFUNC_ERROR;
   }
   return size * count;
+}
+
+// Asked often during the transfer, also while it waits for a reply: a cancel ends it at once.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transfer = *static_cast<Transfer*>(user);
+  return transfer.cancel_epoch->load() != transfer.epoch_at_start ? 1 : 0;
 }
 
 // Streams one form part's bytes from the caller's request, which outlives the transfer, so the
@@ -207,6 +215,8 @@ std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Me
                     .handler = handler,
                     .head_received = false,
                     .stopped_by_reader = false,
+                    .cancel_epoch = &cancel_epoch_,
+                    .epoch_at_start = cancel_epoch_.load(),
                     .error = nullptr};
   char detail[CURL_ERROR_SIZE] = {};
   api.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -226,6 +236,9 @@ std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Me
   api.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   api.easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
   api.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+  api.easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
   const CURLcode code = api.easy_perform(handle);
   api.easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
@@ -235,6 +248,8 @@ std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Me
     pool_->release(origin, std::move(easy));
     return {};
   }
+  if (code == CURLE_ABORTED_BY_CALLBACK)
+    return std::unexpected(HttpFailure{HttpFailureStage::Cancelled, "cancelled"});
   if (transfer.stopped_by_reader)
     return std::unexpected(HttpFailure{HttpFailureStage::StoppedByReader, describe(code, detail)});
   if (transfer.head_received)

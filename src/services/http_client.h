@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -60,12 +62,16 @@ enum class HttpFailureStage {
   BeforeResponse,   // request construction or transport failed before a status arrived
   ReadingBody,      // the transfer failed after the status arrived
   StoppedByReader,  // on_data returned false
+  Cancelled,        // cancel_transfers() was called while the transfer ran
 };
 
 struct HttpFailure {
   HttpFailureStage stage;
   std::string description;
 };
+
+// The error text of a request that cancel_transfers() ended.
+inline constexpr std::string_view kCancelledError = "Cancelled";
 
 // The process's HTTP client: safe for concurrent use; its pooled connections are shared by
 // every request.
@@ -80,6 +86,10 @@ class HttpClient {
   // A GET with a bearer token, over the same pooled connections and limits as the POSTs.
   std::expected<void, HttpFailure> get(const std::string& url, const std::string& authorization,
                                        const ResponseHandler& handler);
+
+  // Ends every transfer that runs now at once (with HttpFailureStage::Cancelled); later ones are
+  // not affected.
+  void cancel_transfers() { cancel_epoch_.fetch_add(1); }
 
   // Idle pooled connections to the origin of `url` (scheme, host and port).
   std::size_t idle_connections(const std::string& url) const;
@@ -96,6 +106,7 @@ class HttpClient {
 
   HttpClientSettings settings_;
   std::unique_ptr<ConnectionPool> pool_;
+  std::atomic<std::uint64_t> cancel_epoch_{0};
 };
 
 // The one client of the process, created on the first call (concurrent first calls wait for the

@@ -6,6 +6,7 @@
 #include "core/event_names.h"
 #include "core/json.h"
 #include "logging/log.h"
+#include "services/connection_pool.h"
 #include "services/step_lines.h"
 #include "services/text_decoding.h"
 
@@ -57,7 +58,10 @@ std::expected<std::string, std::string> stream_polish(const ProviderConfig& conf
     switch (failure.stage) {
       case HttpFailureStage::BuildingForm:
       case HttpFailureStage::BeforeResponse:
-        return std::unexpected("Request failed: " + failure.description);
+        return std::unexpected("Request failed: " + failure.description + " (server " +
+                               origin_of(request.url) + ")");
+      case HttpFailureStage::Cancelled:
+        return std::unexpected(std::string(kCancelledError));
       case HttpFailureStage::StoppedByReader:
         return std::unexpected(std::move(reader_error));
       case HttpFailureStage::ReadingBody:

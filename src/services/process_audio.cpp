@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "audio/recorder.h"
 #include "logging/log.h"
 #include "services/step_lines.h"
 #include "services/transcription.h"
@@ -19,9 +20,17 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 core::CommandResult process_audio(const audio::AppAudioState& state, const ProcessAudioArgs& args,
-                                  const ProviderSetup& setup) {
-  std::optional<audio::AudioSnapshot> snapshot = audio::take_snapshot(state);
-  if (!snapshot) return core::command_error("Failed to lock audio state");
+                                  const ProviderSetup& setup,
+                                  const std::optional<std::string>& take) {
+  std::optional<audio::AudioSnapshot> snapshot;
+  if (take) {
+    const std::optional<std::uint64_t> id = audio::parse_take_id(*take);
+    if (id) snapshot = audio::take_snapshot(state, *id);
+    if (!snapshot) return core::command_error("This recording is no longer kept");
+  } else {
+    snapshot = audio::take_snapshot(state);
+    if (!snapshot) return core::command_error("Failed to lock audio state");
+  }
   if (snapshot->samples.empty()) return core::command_error("No audio recorded");
 
   const ProviderConfig config =

@@ -18,9 +18,11 @@ struct ProcessAudioArgs {
   std::optional<std::string> prompt;
 };
 
-// The body of "process_audio": copies the recording, folds it to mono, checks it holds sound,
-// writes the WAV file and returns the provider's transcript.
+// The body of "process_audio": copies the recording (or the take), folds it to mono, checks it
+// holds sound, writes the WAV file and returns the provider's transcript.
+// `take` names a take kept by "keep_take"; without one, the samples of the last recording.
 core::CommandResult process_audio(const audio::AppAudioState& state, const ProcessAudioArgs& args,
-                                  const ProviderSetup& setup);
+                                  const ProviderSetup& setup,
+                                  const std::optional<std::string>& take = std::nullopt);
 
 }  // namespace sonorix::services

@@ -41,7 +41,8 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .stt_model = args.optional_text("sttModel"),
                      .prompt = args.optional_text("prompt"),
                  };
-                 return process_audio(ctx.state->get<audio::AppAudioState>(), call, *shared_setup);
+                 return process_audio(ctx.state->get<audio::AppAudioState>(), call, *shared_setup,
+                                      args.optional_text("take"));
                });
   catalog.bind("polish_text",
                [shared_setup](const core::CommandArgs& args,
@@ -57,6 +58,12 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                  };
                  return polish_text(call, ctx.events, *shared_setup);
                });
+  catalog.bind(
+      "cancel_processing",
+      [shared_setup](const core::CommandArgs&, core::CommandContext&) -> core::CommandResult {
+        shared_setup->client()->cancel_transfers();
+        return Json();
+      });
   catalog.bind(
       "test_connection",
       [shared_setup](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {

@@ -1,6 +1,7 @@
 #include "services/transcription.h"
 
 #include "core/json.h"
+#include "services/connection_pool.h"
 #include "services/text_decoding.h"
 
 namespace sonorix::services {
@@ -68,7 +69,10 @@ std::expected<std::string, std::string> transcribe_audio(const ProviderConfig& c
       case HttpFailureStage::BuildingForm:
         return std::unexpected("Failed to create multipart part: " + failure.description);
       case HttpFailureStage::BeforeResponse:
-        return std::unexpected("Request failed: " + failure.description);
+        return std::unexpected("Request failed: " + failure.description + " (server " +
+                               origin_of(request.url) + ")");
+      case HttpFailureStage::Cancelled:
+        return std::unexpected(std::string(kCancelledError));
       case HttpFailureStage::ReadingBody:
       case HttpFailureStage::StoppedByReader:
         if (head.succeeded())

@@ -35,11 +35,19 @@ CommandResult get_hotkey(const CommandArgs&, CommandContext& ctx) {
               {"error", problem.empty() ? Json(nullptr) : Json(problem)}};
 }
 
+CommandResult set_processing(const CommandArgs& args, CommandContext& ctx) {
+  Shell* shell = shell_of(ctx);
+  if (shell == nullptr) return core::command_error(kNotSetUp);
+  shell->processing_changed(args.boolean("processing"));
+  return Json();
+}
+
 }  // namespace
 
 void bind_hotkey_commands(core::CommandCatalog& catalog) {
   catalog.bind("set_hotkey", set_hotkey);
   catalog.bind("get_hotkey", get_hotkey);
+  catalog.bind("set_processing", set_processing);
 }
 
 }  // namespace sonorix::shell

@@ -24,7 +24,8 @@ Shell::Shell(std::unique_ptr<platform::GlobalHotkeys> hotkeys, audio::AppAudioSt
     : hotkeys_(std::move(hotkeys)),
       audio_state_(std::move(audio_state)),
       dictation_(std::move(dictation)),
-      cancel_key_held_(recording) {}
+      cancel_key_held_(recording),
+      recording_(recording) {}
 
 Shell::~Shell() {
   if (slot_ && slot_->shell == this) slot_->shell = nullptr;
@@ -39,8 +40,18 @@ void Shell::set_slot(ShellSlot slot) {
 }
 
 void Shell::recording_changed(bool recording) {
-  if (recording == cancel_key_held_) return;
-  if (!recording) {
+  recording_ = recording;
+  hold_cancel_key(recording_ || processing_);
+}
+
+void Shell::processing_changed(bool processing) {
+  processing_ = processing;
+  hold_cancel_key(recording_ || processing_);
+}
+
+void Shell::hold_cancel_key(bool wanted) {
+  if (wanted == cancel_key_held_) return;
+  if (!wanted) {
     hotkeys_->unregister_binding(kCancelKey);
     cancel_key_held_ = false;
     return;

@@ -53,8 +53,10 @@ class Shell {
   Shell& operator=(const Shell&) = delete;
 
   // Called on the main thread whenever a recording starts or stops: Escape is held
-  // system-wide only while one runs.
+  // system-wide only while one runs or a take is being processed.
   void recording_changed(bool recording);
+  // The page tells when takes are being processed (and may be cancelled with Escape).
+  void processing_changed(bool processing);
 
   // Makes the accelerator text ("Ctrl+Alt+D") the dictation hotkey. The new binding is held
   // first and the old one released only after that succeeded, so any failure leaves the old
@@ -80,6 +82,10 @@ class Shell {
   std::string problem_;
   ShellSlot slot_;
   bool cancel_key_held_ = false;
+  bool recording_ = false;
+  bool processing_ = false;
+
+  void hold_cancel_key(bool wanted);
 };
 
 // The desktop facilities the set-up step builds on; the real ones come from the platform layer.

@@ -30,6 +30,8 @@ createRoot(container).render(
     settings={settings}
     controller={controller}
     renderSettingsWindow={(slot) => <SettingsWindow {...slot} />}
-    renderOnboarding={(slot) => <OnboardingWizard settings={slot.settings} />}
+    renderOnboarding={(slot) => (
+      <OnboardingWizard settings={slot.settings} controller={slot.controller} />
+    )}
   />,
 );

@@ -76,6 +76,15 @@ std::vector<std::string> focused_program_names() {
   return x11::focused_window_class();
 }
 
+std::optional<FocusedWindow> focused_window() {
+  if (chosen_backends().window_system == WindowSystem::Wayland) return std::nullopt;
+  auto top_level = x11::focused_top_level();
+  if (!top_level) return std::nullopt;
+  // The X server hands a closed window's id to a later one: the process tells them apart.
+  const std::string id = std::to_string(top_level->window) + ":" + std::to_string(top_level->pid);
+  return FocusedWindow{id, std::move(top_level->title), std::move(top_level->names)};
+}
+
 std::expected<std::unique_ptr<KeyboardSynthesizer>, std::string> make_keyboard_synthesizer(
     const ConsentNotice& before_asking) {
   const DesktopBackends& chosen = chosen_backends();

@@ -4,6 +4,7 @@
 #include <xcb/xproto.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -67,18 +68,18 @@ std::vector<std::string> split_wm_class(std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> focused_window_class() {
+std::optional<FocusedTopLevel> focused_top_level() {
   int screen_number = 0;
   Connection connection(xcb_connect(nullptr, &screen_number));
-  if (xcb_connection_has_error(connection.get())) return {};
+  if (xcb_connection_has_error(connection.get())) return std::nullopt;
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return {};
+  if (screens.rem == 0) return std::nullopt;
   const xcb_window_t root = screens.data->root;
 
   auto focus = owned(
       xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
-  if (!focus) return {};
+  if (!focus) return std::nullopt;
   xcb_window_t window = focus->focus;
   if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == root)
     window = active_window(connection.get(), root);
@@ -86,14 +87,34 @@ std::vector<std::string> focused_window_class() {
   // The focus may sit on a child of the program's top-level window, which carries WM_CLASS.
   for (int depth = 0; depth < kDeepestNesting && window != XCB_WINDOW_NONE && window != root;
        ++depth) {
-    if (auto value = property_text(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
-      return split_wm_class(*value);
+    if (auto value = property_text(connection.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+      const xcb_atom_t utf8 = atom_named(connection.get(), "UTF8_STRING");
+      const xcb_atom_t net_name = atom_named(connection.get(), "_NET_WM_NAME");
+      std::optional<std::string> title;
+      if (utf8 != XCB_ATOM_NONE && net_name != XCB_ATOM_NONE)
+        title = property_text(connection.get(), window, net_name, utf8);
+      if (!title)
+        title = property_text(connection.get(), window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+      std::uint32_t pid = 0;
+      const xcb_atom_t net_pid = atom_named(connection.get(), "_NET_WM_PID");
+      if (net_pid != XCB_ATOM_NONE) {
+        const auto value_pid = property_text(connection.get(), window, net_pid, XCB_ATOM_CARDINAL);
+        if (value_pid && value_pid->size() >= sizeof(pid))
+          std::memcpy(&pid, value_pid->data(), sizeof(pid));
+      }
+      return FocusedTopLevel{window, pid, split_wm_class(*value), title.value_or("")};
+    }
     auto tree = owned(
         xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), window), nullptr));
-    if (!tree) return {};
+    if (!tree) return std::nullopt;
     window = tree->parent;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<std::string> focused_window_class() {
+  auto top_level = focused_top_level();
+  return top_level ? std::move(top_level->names) : std::vector<std::string>{};
 }
 
 }  // namespace sonorix::platform::x11

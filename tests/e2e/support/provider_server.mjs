@@ -59,6 +59,22 @@ export class ProviderServer {
     this.polishRequests = [];
     this.pieceDelayMs = 500;
     this.transcriptionDelayMs = 0;
+    // How chat replies are written: 'stream' (data: lines), 'no-space' (data:{...}), 'empty' (a
+    // stream without content) or 'plain' (one ordinary JSON completion, stream ignored).
+    this.polishStyle = "stream";
+    // When set, only this key is accepted; any other is refused with 401.
+    this.acceptedKey = null;
+    // While true, transcriptions wait for release() before they are answered.
+    this.holdTranscriptions = false;
+    this.held = [];
+    // Transcripts handed out in turn before `transcript` (one per upload).
+    this.transcripts = [];
+  }
+
+  /** Answers the held transcriptions, oldest first. */
+  release() {
+    this.holdTranscriptions = false;
+    for (const answer of this.held.splice(0)) answer();
   }
 
   listen(port = 11434, host = "127.0.0.1") {
@@ -104,13 +120,26 @@ export class ProviderServer {
       );
       return;
     }
+    const key = (request.headers.authorization ?? "").replace(/^Bearer /, "");
     if (this.mode === "reject-key") {
       // As a careless server might: the key it was sent, repeated in its error.
-      const key = (request.headers.authorization ?? "").replace(/^Bearer /, "");
       response.writeHead(401, { "content-type": "application/json" });
       response.end(
         JSON.stringify({
           error: { message: `Invalid API Key: ${key}`, code: "invalid_api_key" },
+        }),
+      );
+      return;
+    }
+    if (this.acceptedKey !== null && key !== this.acceptedKey) {
+      response.writeHead(401, { "content-type": "application/json" });
+      response.end(
+        JSON.stringify({
+          error: {
+            message: "Invalid API Key",
+            type: "invalid_request_error",
+            code: "invalid_api_key",
+          },
         }),
       );
       return;
@@ -124,14 +153,31 @@ export class ProviderServer {
         response.end(JSON.stringify({ error: { message: "file must be a WAV file" } }));
         return;
       }
+      const text = this.transcripts.shift() ?? this.transcript;
       await new Promise((r) => setTimeout(r, this.transcriptionDelayMs));
+      if (this.holdTranscriptions) await new Promise((r) => this.held.push(r));
+      if (response.destroyed) return;
       response.writeHead(200, { "content-type": "application/json" });
-      response.end(JSON.stringify({ text: this.transcript }));
+      response.end(JSON.stringify({ text }));
       return;
     }
     if (request.url === "/v1/chat/completions" && request.method === "POST") {
       this.polishRequests.push(JSON.parse(body.toString()));
+      if (this.polishStyle === "plain") {
+        response.writeHead(200, { "content-type": "application/json" });
+        const content = this.polishPieces.join("");
+        response.end(JSON.stringify({ choices: [{ message: { role: "assistant", content } }] }));
+        return;
+      }
       response.writeHead(200, { "content-type": "text/event-stream" });
+      if (this.polishStyle === "empty") {
+        response.write(
+          `data: ${JSON.stringify({ choices: [{ delta: { role: "assistant" } }] })}\n\n`,
+        );
+        response.end("data: [DONE]\n\n");
+        return;
+      }
+      const field = this.polishStyle === "no-space" ? "data:" : "data: ";
       if (fault === "cut-polish") {
         this.fault = null;
         const [first] = this.polishPieces;
@@ -141,10 +187,12 @@ export class ProviderServer {
         return;
       }
       for (const piece of this.polishPieces) {
-        response.write(`data: ${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`);
+        response.write(
+          `${field}${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`,
+        );
         await new Promise((r) => setTimeout(r, this.pieceDelayMs));
       }
-      response.end("data: [DONE]\n\n");
+      response.end(`${field}[DONE]\n\n`);
       return;
     }
     response.writeHead(404);

@@ -1,3 +1,5 @@
+#include "audio/recorder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,45 @@ TEST_F(RecorderTest, TheLogHasTheStartAndTheLengthOfTheTake) {
   EXPECT_THAT(log.messages(),
               ElementsAre("Recording: started from \"Stereo Mic\" at 48000 Hz, 2 channels",
                           "Recording: stopped after 0.25 s of audio"));
+}
+
+TEST_F(RecorderTest, KeptTakesOutliveTheNextRecordingUntilDiscarded) {
+  ASSERT_THAT(call("start_recording"), IsNull());
+  FakeAudioInput::deliver(fake->last(), {0.1f, 0.2f});
+  ASSERT_THAT(call("stop_recording"), IsNull());
+  const auto first = call("keep_take");
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(first->is_string());
+
+  // The next recording starts while the first take waits for its transcription.
+  ASSERT_THAT(call("start_recording"), IsNull());
+  FakeAudioInput::deliver(fake->last(), {0.9f});
+  EXPECT_THAT(call("keep_take"), FailsWith("The recording is still running"));
+  ASSERT_THAT(call("stop_recording"), IsNull());
+  const auto second = call("keep_take");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*first, *second);
+
+  const auto first_id = parse_take_id(first->get<std::string>());
+  const auto second_id = parse_take_id(second->get<std::string>());
+  ASSERT_TRUE(first_id && second_id);
+  EXPECT_THAT(take_snapshot(audio, *first_id)->samples, ElementsAre(0.1f, 0.2f));
+  EXPECT_THAT(take_snapshot(audio, *second_id)->samples, ElementsAre(0.9f));
+
+  EXPECT_THAT(discard_take(audio, first->get<std::string>()), IsNull());
+  EXPECT_FALSE(take_snapshot(audio, *first_id).has_value());
+  EXPECT_TRUE(take_snapshot(audio, *second_id).has_value());
+  EXPECT_THAT(discard_take(audio, "not a take"), IsNull());
+
+  // Only the latest few are kept: a user who never retries does not fill the memory.
+  for (std::size_t i = 0; i < kKeptTakes; ++i) ASSERT_TRUE(call("keep_take").has_value());
+  EXPECT_FALSE(take_snapshot(audio, *second_id).has_value());
+}
+
+TEST_F(RecorderTest, TakeIdsAreTheTextsKeepTakeGives) {
+  EXPECT_EQ(parse_take_id("12"), 12u);
+  for (const char* text : {"", "0", "-1", "1x", " 1", "99999999999999999999999"})
+    EXPECT_FALSE(parse_take_id(text).has_value()) << text;
 }
 
 TEST_F(RecorderTest, ASecondStartChangesNothingAndOneStopEndsTheRecording) {

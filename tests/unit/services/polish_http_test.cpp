@@ -152,8 +152,8 @@ TEST_F(PolishTextTest, StreamsPiecesInReplyOrder) {
        "ab"},
       {"comments, events and data: without the space",
        {": ping\n", "event: delta\n" + data_line("x"), "data:" + data_line("y").substr(6)},
-       {"x"},
-       "x"},
+       {"x", "y"},
+       "xy"},
       {"role-only first delta",
        {R"(data: {"choices":[{"delta":{"role":"assistant","content":""}}]})"
         "\n",
@@ -168,10 +168,10 @@ TEST_F(PolishTextTest, StreamsPiecesInReplyOrder) {
        {data_line("one"), data_line("two", "")},
        {"one", "two"},
        "onetwo"},
-      {"ordinary completion",
+      {"ordinary completion, as one piece",
        {R"({"choices":[{"message":{"role":"assistant","content":"Hello"}}]})"},
-       {},
-       ""},
+       {"Hello"},
+       "Hello"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

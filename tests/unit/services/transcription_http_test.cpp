@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/command_catalog.h"
@@ -295,6 +298,9 @@ TEST(ProcessAudioTransport, FailuresReadAsNetworkErrors) {
                                       {kFakeKey, {}, {}, {}, {}}, testing::local_setup(base_url));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Request failed: network error: ")) << result.error();
+    // The page names the server that did not answer.
+    const std::string origin = base_url.substr(0, base_url.size() - std::string("/v1").size());
+    EXPECT_TRUE(result.error().ends_with(" (server " + origin + ")")) << result.error();
     EXPECT_EQ(result.error().find(kFakeKey), std::string::npos);
   }
 }
@@ -352,6 +358,27 @@ TEST_F(ProcessAudioTest, TheLogHasEachStepWithItsOutcomeButNeverTheKeyOrTheWords
   }
 }
 
+TEST(ProcessAudioCancel, ACancelEndsTheWaitForASilentServerAtOnce) {
+  sonorix::testing::SilentListener silent;
+  auto client = std::make_shared<HttpClient>();
+  ProviderSetup setup{.endpoints = {.groq = silent.base_url(),
+                                    .openai = silent.base_url(),
+                                    .local = silent.base_url()},
+                      .client = [client] { return client; }};
+  std::atomic<bool> done = false;
+  // Cancels until the request has ended: a cancel before the transfer began changes nothing.
+  std::jthread canceller([&] {
+    while (!done) {
+      client->cancel_transfers();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto result = process_audio(testing::recorded_state({0.5f, -0.5f}, 16000, 1),
+                                    {kFakeKey, {}, {}, {}, {}}, setup);
+  done = true;
+  EXPECT_EQ(result, core::command_error(std::string(kCancelledError)));
+}
+
 TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
   // 290 s at 44.1 kHz would be a 25.6 MB file.
   std::vector<float> take(290 * 44100);
@@ -362,6 +389,21 @@ TEST_F(ProcessAudioTest, LongTakeIsResampledToFitTheUploadLimit) {
   EXPECT_LE(wav.size(), 25'000'000u);
   EXPECT_EQ(wav.size(), 44 + 2 * static_cast<std::size_t>(290 * 16000));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x80\x3e\0\0", 4));  // 16000 Hz
+}
+
+TEST_F(ProcessAudioTest, SendsAKeptTakeThoughANewerRecordingReplacedTheSamples) {
+  const audio::AppAudioState state = testing::recorded_state({0.5f, -0.25f, 0.75f}, 16000, 1);
+  {
+    auto record = state->lock();
+    (*record)->takes[7] = audio::AudioSnapshot{{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 16000, 1};
+  }
+  const ProcessAudioArgs args{kFakeKey, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  const auto setup = testing::local_setup(server.base_url());
+  ASSERT_TRUE(process_audio(state, args, setup, "7").has_value());
+  // 44 bytes of header, then the five samples of the take (not the three of the record).
+  EXPECT_EQ(server.uploads().back().parts[0].content.size(), 44u + 5 * 2);
+  EXPECT_EQ(process_audio(state, args, setup, "8"),
+            core::command_error("This recording is no longer kept"));
 }
 
 TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
@@ -377,6 +419,7 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   args.set("provider", std::monostate{});
   args.set("sttModel", std::string("whisper-large-v3"));
   args.set("prompt", std::string("Nguyễn, kubectl"));
+  args.set("take", std::monostate{});
   EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
   const auto parts = server.uploads().back().parts;
   ASSERT_EQ(parts.size(), 5u);

@@ -144,6 +144,26 @@ TEST_F(ShellSetupTest, EscapeIsHeldExactlyWhileARecordingRuns) {
   EXPECT_THAT(desktop.log, ElementsAre("register Escape", "unregister Escape"));
 }
 
+TEST_F(ShellSetupTest, EscapeStaysHeldWhileTakesAreProcessedAfterTheRecording) {
+  auto shell = build_shell(context, desktop.platform());
+  ASSERT_TRUE(shell.has_value());
+  desktop.log.clear();
+  set_recording(true);
+  (*shell)->processing_changed(true);  // the first take is processed ...
+  set_recording(false);                // ... after its recording stopped
+  EXPECT_TRUE((*shell)->holds_cancel_key());
+  set_recording(true);  // the next recording starts meanwhile
+  (*shell)->processing_changed(false);
+  EXPECT_TRUE((*shell)->holds_cancel_key());
+  set_recording(false);
+  EXPECT_FALSE((*shell)->holds_cancel_key());
+  (*shell)->processing_changed(true);  // a Retry: processing without a recording
+  EXPECT_TRUE((*shell)->holds_cancel_key());
+  (*shell)->processing_changed(false);
+  EXPECT_THAT(desktop.log, ElementsAre("register Escape", "unregister Escape", "register Escape",
+                                       "unregister Escape"));
+}
+
 TEST_F(ShellSetupTest, ARecordingRunningAtSetUpKeepsEscapeHeld) {
   set_recording(true);
   auto shell = build_shell(context, desktop.platform());

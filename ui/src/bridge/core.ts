@@ -18,6 +18,10 @@ export const CoreEvent = {
 export const CoreCommand = {
   startRecording: "start_recording",
   stopRecording: "stop_recording",
+  keepTake: "keep_take",
+  discardTake: "discard_take",
+  cancelProcessing: "cancel_processing",
+  setProcessing: "set_processing",
   startMicTest: "start_mic_test",
   stopMicTest: "stop_mic_test",
   getAudioDevices: "get_audio_devices",
@@ -25,6 +29,7 @@ export const CoreCommand = {
   polishText: "polish_text",
   testConnection: "test_connection",
   injectText: "inject_text",
+  getFocusedWindow: "get_focused_window",
   getApiKey: "get_api_key",
   setApiKey: "set_api_key",
   deleteApiKey: "delete_api_key",

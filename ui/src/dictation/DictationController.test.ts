@@ -4,6 +4,7 @@ import {
   GNOME_CONSENT_NOTE,
   INJECTION_NOTE,
   MICROPHONE_UNAVAILABLE,
+  OWN_WINDOW_NOTE,
   POLISH_FAILED_NOTE,
 } from "./DictationController";
 
@@ -292,21 +293,80 @@ describe("DictationController cycle", () => {
     expect(env.bridge.coreCommands()).toHaveLength(2);
   });
 
-  it("ignores the hotkey while processing", async () => {
-    const env = await setupController();
-    const transcript = deferred<string>();
-    env.bridge.on("process_audio", () => transcript.promise);
+  it("a press while processing records the next take; the texts arrive in order, one at a time", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    let kept = 0;
+    env.bridge.on("keep_take", () => String(++kept));
+    const answers = new Map([
+      ["1", deferred<string>()],
+      ["2", deferred<string>()],
+    ]);
+    env.bridge.on("process_audio", ({ take }) => answers.get(take as string)!.promise);
+    await dictate(env, 2); // the first take waits for its transcript
+    expect(env.controller.getState()).toMatchObject({ processing: true, recording: false });
+    await press(env); // starts the second recording at once
+    expect(env.controller.getState()).toMatchObject({ recording: true, processing: false });
+    await vi.advanceTimersByTimeAsync(3000);
     await press(env);
-    await vi.advanceTimersByTimeAsync(2000);
-    await press(env);
-    const before = env.bridge.coreCommands();
-    await press(env);
-    await press(env, "escape-pressed");
-    expect(env.bridge.coreCommands()).toEqual(before);
-    expect(env.controller.getState().processing).toBe(true);
-    transcript.resolve("done");
     await settle();
-    expect(env.controller.getState()).toMatchObject({ processing: false, lastOutput: "done" });
+    expect(env.bridge.argsOf("process_audio").map((a) => a.take)).toEqual(["1"]); // one at a time
+
+    answers.get("1")!.resolve("first period");
+    await settle();
+    answers.get("2")!.resolve("second period");
+    await settle();
+    expect(env.bridge.argsOf("process_audio").map((a) => a.take)).toEqual(["1", "2"]);
+    expect(env.bridge.argsOf("inject_text").map((a) => a.text)).toEqual(["first.", "second."]);
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
+      { text: "second.", duration: 3 },
+      { text: "first.", duration: 2 },
+    ]);
+    // The core holds Escape from the first stop until the last take is through.
+    expect(env.bridge.takeCommands().filter((cmd) => cmd !== "get_focused_window")).toEqual([
+      "keep_take",
+      "set_processing",
+      "keep_take",
+      "discard_take",
+      "discard_take",
+      "set_processing",
+    ]);
+    expect(env.bridge.argsOf("set_processing")).toEqual([
+      { processing: true },
+      { processing: false },
+    ]);
+    expect(env.controller.getState()).toMatchObject({ processing: false, lastOutput: "second." });
+  });
+
+  it("Escape or the cancel button during processing ends the take at once and keeps it for Retry", async () => {
+    const env = await setupController();
+    env.bridge.on("keep_take", () => "1");
+    const late = deferred<string>();
+    env.bridge.on("process_audio", () => late.promise);
+    await dictate(env);
+    await press(env, "escape-pressed");
+    expect(env.bridge.coreCommands()).toContain("cancel_processing");
+    expect(env.controller.getState()).toMatchObject({
+      processing: false,
+      error: { message: "Cancelled. The recording is kept.", canRetry: true },
+    });
+    late.resolve("too late"); // the answer of the cancelled request changes nothing
+    await settle();
+    expect(env.bridge.argsOf("inject_text")).toEqual([]);
+
+    env.bridge.on("process_audio", () => "sent again");
+    await env.controller.retry();
+    expect(env.bridge.argsOf("process_audio").at(-1)).toMatchObject({ take: "1" });
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "sent again", method: "automatic" }]);
+
+    // The dismissed take is let go in the core, and Retry records afresh.
+    env.bridge.on("process_audio", () => late.promise.then(() => new Promise(() => {})));
+    await dictate(env);
+    await env.controller.cancelProcessing();
+    env.bridge.calls.length = 0;
+    env.controller.dismissTake();
+    await settle();
+    expect(env.bridge.argsOf("discard_take")).toEqual([{ take: "1" }]);
+    expect(env.controller.getState().error).toBeNull();
   });
 
   it("stops by itself at maxDuration, and at once when maxDuration drops below the time", async () => {
@@ -415,12 +475,145 @@ describe("DictationController cycle", () => {
   });
 });
 
+describe("DictationController and the window a dictation is meant for", () => {
+  const MOUSEPAD = { id: "11", title: "Mousepad", terminal: false };
+  const XTERM = { id: "22", title: "xterm", terminal: true };
+
+  it("another window has the focus when the text is ready: not pasted, on the clipboard, Paste now", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    const focus = [MOUSEPAD, XTERM];
+    env.bridge.on("get_focused_window", () => focus.shift() ?? XTERM);
+    env.bridge.on("process_audio", () => "kept words");
+    await dictate(env);
+    expect(env.bridge.argsOf("inject_text")).toEqual([]);
+    expect(env.clipboard).toEqual(["kept words"]);
+    expect(env.controller.getState().elsewhere).toEqual({
+      text: "kept words",
+      meantFor: "Mousepad",
+    });
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([{ text: "kept words" }]);
+    await env.controller.pasteElsewhereTextNow();
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words", method: "automatic" }]);
+    expect(env.controller.getState().elsewhere).toBeNull();
+  });
+
+  it.each([
+    ["after a sentence mark, same window", MOUSEPAD, "One.", 10_000, " Two."],
+    ["after a question mark and a quote", MOUSEPAD, 'Is it "one?"', 10_000, " Two."],
+    ["without a sentence mark", MOUSEPAD, "one", 10_000, "Two."],
+    ["in a terminal", XTERM, "One.", 10_000, "Two."],
+    ["a while later", MOUSEPAD, "One.", 3 * 60_000, "Two."],
+  ])("%s", async (_name, window, first, pause, pasted) => {
+    const env = await setupController();
+    env.bridge.on("get_focused_window", () => window);
+    env.bridge.on("process_audio", () => first);
+    await dictate(env, 1);
+    await vi.advanceTimersByTimeAsync(pause);
+    env.bridge.on("process_audio", () => "Two.");
+    await dictate(env, 1);
+    expect(env.bridge.argsOf("inject_text").map((a) => a.text)).toEqual([first, pasted]);
+    expect(env.controller.getState().lastOutput).toBe("Two.");
+  });
+
+  it("a follow-on into another window starts without a space", async () => {
+    const env = await setupController();
+    const windows = [MOUSEPAD, MOUSEPAD, { ...MOUSEPAD, id: "33" }, { ...MOUSEPAD, id: "33" }];
+    env.bridge.on("get_focused_window", () => windows.shift());
+    env.bridge.on("process_audio", () => "One.");
+    await dictate(env, 1);
+    await dictate(env, 1);
+    expect(env.bridge.argsOf("inject_text").map((a) => a.text)).toEqual(["One.", "One."]);
+  });
+});
+
+describe("DictationController in Sonorix's own window", () => {
+  it.each([
+    ["the settings", "open-settings"],
+    ["the history", "open-history"],
+  ])("with %s open a press records nothing and says so there", async (_name, opening) => {
+    const env = await setupController();
+    env.bridge.emit(opening);
+    await settle();
+    env.bridge.calls.length = 0;
+    await press(env);
+    expect(env.bridge.coreCommands()).toEqual([]);
+    expect(env.controller.getState()).toMatchObject({
+      recording: false,
+      ownWindowNote: OWN_WINDOW_NOTE,
+    });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(env.controller.getState().ownWindowNote).toBeNull();
+  });
+
+  it("the wizard's hotkey step runs a test dictation: shown there, never pasted nor kept", async () => {
+    const env = await setupController({
+      stored: { hasCompletedOnboarding: false, keepHistory: true },
+    });
+    env.bridge.on("process_audio", () => "testing one two");
+    await press(env); // before the hotkey step: nothing happens
+    expect(env.bridge.coreCommands()).toEqual([]);
+
+    env.controller.setHotkeyTry(true);
+    await press(env);
+    expect(env.controller.getState().testDictation).toEqual({ stage: "recording", text: "" });
+    await vi.advanceTimersByTimeAsync(2000);
+    await press(env);
+    await settle();
+    expect(env.controller.getState().testDictation).toEqual({
+      stage: "done",
+      text: "testing one two",
+    });
+    expect(env.bridge.coreCommands()).not.toContain("inject_text");
+    expect(env.bridge.coreCommands()).not.toContain("show_overlay_no_focus");
+    expect(env.bridge.disk.get("settings.json")?.history ?? []).toEqual([]);
+
+    env.bridge.on("process_audio", () => {
+      throw "Request failed: network error (server http://localhost:11434)";
+    });
+    await dictate(env, 1);
+    expect(env.controller.getState().testDictation).toMatchObject({ stage: "failed" });
+    expect(env.controller.getState().error).toBeNull(); // nothing waits for Retry
+    env.controller.setHotkeyTry(false);
+    expect(env.controller.getState().testDictation).toBeNull();
+  });
+});
+
+describe("DictationController polish that yields no text", () => {
+  it.each([
+    ["an empty reply", () => ""],
+    ["only white space", () => "  \n"],
+    ["an error", () => Promise.reject("Stream error: connection reset")],
+  ])("%s: the transcript is delivered with the Polish Failed notice", async (_name, reply) => {
+    const env = await setupController({ stored: { polishEnabled: true, keepHistory: true } });
+    env.bridge.on("process_audio", () => "kept words");
+    env.bridge.on("polish_text", reply);
+    await dictate(env);
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words", method: "automatic" }]);
+    expect(env.controller.getState()).toMatchObject({
+      displayText: "kept words",
+      polishNote: POLISH_FAILED_NOTE,
+    });
+    expect(env.bridge.disk.get("settings.json")?.history).toMatchObject([
+      { text: "kept words", wasPolished: false },
+    ]);
+  });
+
+  it("a transcript without words is never pasted nor kept in the history", async () => {
+    const env = await setupController({ stored: { keepHistory: true } });
+    env.bridge.on("process_audio", () => " ");
+    await dictate(env);
+    expect(env.bridge.argsOf("inject_text")).toEqual([]);
+    expect(env.bridge.disk.get("settings.json")?.history ?? []).toEqual([]);
+    expect(env.controller.getState().error).toMatchObject({ canRetry: false });
+  });
+});
+
 describe("DictationController errors", () => {
   it.each([
     [
       'API Error: {"error":{"message":"Invalid API Key","code":"invalid_api_key"}}',
       "Invalid API key. Please check your settings.",
-      false,
+      true,
     ],
     [
       "Request failed: network error: Connection refused",
@@ -431,7 +624,7 @@ describe("DictationController errors", () => {
     [
       `API Error: Incorrect API key provided: ${FAKE_KEY}`,
       "Invalid API key. Please check your settings.",
-      false,
+      true,
     ],
   ])("%s → %s", async (failure, message, canRetry) => {
     const env = await setupController();
@@ -455,22 +648,25 @@ describe("DictationController errors", () => {
     });
     await dictate(env);
     const error = () => env.controller.getState().error;
+    const detail = "Rate limit reached for model `whisper-large-v3-turbo`";
     expect(error()).toEqual({
       message: "Rate limited. Please wait a moment.",
       canRetry: false,
       retryAfter: 20,
+      detail,
     });
     await vi.advanceTimersByTimeAsync(3000);
     expect(error()?.retryAfter).toBe(17);
     await vi.advanceTimersByTimeAsync(16_000);
     expect(error()?.retryAfter).toBe(1);
     await vi.advanceTimersByTimeAsync(1000);
-    expect(error()).toEqual({ message: "Ready to retry", canRetry: true });
+    expect(error()).toEqual({ message: "Ready to retry", canRetry: true, detail });
 
     env.bridge.calls.length = 0;
     env.bridge.on("process_audio", () => "second try");
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
       "process_audio",
       "set_overlay_topmost",
       "inject_text",
@@ -478,7 +674,7 @@ describe("DictationController errors", () => {
     expect(env.controller.getState()).toMatchObject({ recording: false, error: null });
   });
 
-  it("Retry after a failed upload sends the same take; a new recording drops it", async () => {
+  it("Retry after a failed upload sends the same take, also after a recording in between", async () => {
     const env = await setupController({ stored: { keepHistory: true } });
     let uploads = 0;
     env.bridge.on("process_audio", () => {
@@ -496,6 +692,7 @@ describe("DictationController errors", () => {
     await vi.advanceTimersByTimeAsync(5000);
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
       "process_audio",
       "set_overlay_topmost",
       "inject_text",
@@ -524,9 +721,15 @@ describe("DictationController errors", () => {
       throw "Request failed: network error";
     });
     await dictate(env);
-    await press(env); // a new recording: the failed take is gone
+    await press(env); // a new recording, cancelled: the failed take is still kept
+    expect(env.controller.getState().error).toBeNull();
     await press(env, "escape-pressed");
-    await retryRecords();
+    expect(env.controller.getState().error).toMatchObject({ canRetry: true });
+    env.bridge.on("process_audio", () => "kept again");
+    env.bridge.calls.length = 0;
+    await env.controller.retry();
+    expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept again", method: "automatic" }]);
+    await retryRecords(); // delivered: nothing is kept any more
   });
 
   it("stops the countdown once its error is gone", async () => {

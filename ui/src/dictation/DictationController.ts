@@ -7,7 +7,13 @@ import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
 import { programsArgument, type PasteTarget, type SettingsModel } from "../settings";
 import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
-import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
+import {
+  classifyError,
+  RATE_LIMIT_SECONDS,
+  READY_TO_RETRY,
+  serverMessage,
+} from "./errorClassification";
+import { advance, isWorking, newTake, type Take } from "./takeMachine";
 import { applySpokenPunctuation } from "./spokenPunctuation";
 import { vocabularyHint } from "./vocabularyHint";
 import { applyReplacements } from "./vocabularyReplacements";
@@ -17,8 +23,31 @@ export type SettingsTab = "audio" | "api" | "polish" | "vocabulary" | "advanced"
 export interface DictationError {
   message: string;
   canRetry: boolean;
+  /** The server's own short message, shown under the error. */
+  detail?: string;
   /** Seconds left of a rate-limit wait, only while the countdown runs. */
   retryAfter?: number;
+}
+
+/** A dictation tried in the wizard: transcribed and shown there, never pasted. */
+export interface TestDictation {
+  stage: "recording" | "transcribing" | "done" | "failed";
+  /** The text once done, the error's message once failed. */
+  text: string;
+}
+
+/** A window as the core describes it (on desktops that tell which window has the focus). */
+export interface WindowInfo {
+  id: string;
+  title: string;
+  terminal: boolean;
+}
+
+/** A text that was ready while another window than the one it was meant for had the focus. */
+export interface ElsewhereText {
+  text: string;
+  /** The title of the window where the dictation started. */
+  meantFor: string;
 }
 
 export interface DictationState {
@@ -41,8 +70,13 @@ export interface DictationState {
   historyOpen: boolean;
   /** The program the last text went to, when the desktop told. */
   pasteTarget: PasteTarget | null;
+  /** One line in the settings or the history: the hotkey does not dictate while they show. */
+  ownWindowNote: string | null;
+  testDictation: TestDictation | null;
+  elsewhere: ElsewhereText | null;
 }
 
+export const OWN_WINDOW_NOTE = "Close the settings to dictate";
 export const INJECTION_NOTE = "Could not type text. Copied to clipboard instead.";
 export const API_KEY_REQUIRED = "API key required";
 export const POLISH_FAILED_NOTE = "The text was delivered as transcribed.";
@@ -90,8 +124,18 @@ export function initialDictationState(): DictationState {
     settingsInitialTab: null,
     historyOpen: false,
     pasteTarget: null,
+    ownWindowNote: null,
+    testDictation: null,
+    elsewhere: null,
   };
 }
+
+/** How long after a dictation the next one into the same window continues its sentence run. */
+export const FOLLOW_ON_MS = 2 * 60 * 1000;
+const SENTENCE_END = /[.!?…]["'”’)\]]*$/;
+
+/** A server the user runs: nothing answering there names that server, not the internet. */
+const isOwnServer = (provider: string) => ["custom", "ollama"].includes(provider.toLowerCase());
 
 const errorText = (reason: unknown) =>
   typeof reason === "string" ? reason : reason instanceof Error ? reason.message : String(reason);
@@ -126,8 +170,22 @@ export class DictationController {
   /** Set while a paste runs; the desktop may ask the user for consent meanwhile. */
   private pasting = false;
   private consentTimer: ReturnType<typeof setTimeout> | null = null;
-  /** A take whose upload failed: Retry sends it again until the next recording starts. */
-  private failedTake: { duration: number } | null = null;
+  /** Stopped takes still being worked on, in the order they were spoken; the first one runs. */
+  private readonly queue: Take[] = [];
+  /** Takes whose step failed, kept for Retry until the user dismisses them; the first is shown. */
+  private readonly failed: Take[] = [];
+  private working = false;
+  /** The wizard's hotkey step shows: a press there runs a test dictation. */
+  private hotkeyTryOn = false;
+  /** The recording that runs is a test dictation. */
+  private recordingIsTest = false;
+  private ownWindowNoteTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The window with the focus when the running recording started (asked, not yet answered). */
+  private recordingTarget: Promise<WindowInfo | null> = Promise.resolve(null);
+  /** The last text pasted, where and when: a dictation that follows it may need a space. */
+  private lastDelivery: { windowId: string; at: number; text: string } | null = null;
+  /** Whether the core was last told that takes are being processed. */
+  private toldProcessing = false;
   private startPending = false;
   private readonly hotkey: HotkeyModel;
   private readonly hold = new HoldToTalk();
@@ -205,6 +263,34 @@ export class DictationController {
     if (this.noteTimer) clearTimeout(this.noteTimer);
     if (this.polishNoteTimer) clearTimeout(this.polishNoteTimer);
     if (this.consentTimer) clearTimeout(this.consentTimer);
+    if (this.ownWindowNoteTimer) clearTimeout(this.ownWindowNoteTimer);
+  }
+
+  /** The wizard's hotkey step comes (true) or goes (false). */
+  setHotkeyTry(on: boolean): void {
+    this.hotkeyTryOn = on;
+    if (!on && this.state.testDictation) this.update({ testDictation: null });
+  }
+
+  /**
+   * What a press that would start a recording does while Sonorix's own window shows something
+   * else than the overlay: the wizard's hotkey step tries the hotkey, the rest of the wizard and
+   * the settings and the history take no dictation.
+   */
+  private pressInOwnWindow(): "dictate" | "test" | "refuse" | "ignore" {
+    const { isLoading, hasCompletedOnboarding } = this.settings.getState();
+    if (!isLoading && !hasCompletedOnboarding) return this.hotkeyTryOn ? "test" : "ignore";
+    if (this.state.settingsOpen || this.state.historyOpen) return "refuse";
+    return "dictate";
+  }
+
+  private showOwnWindowNote(): void {
+    if (this.ownWindowNoteTimer) clearTimeout(this.ownWindowNoteTimer);
+    this.update({ ownWindowNote: OWN_WINDOW_NOTE });
+    this.ownWindowNoteTimer = setTimeout(() => {
+      this.ownWindowNoteTimer = null;
+      this.update({ ownWindowNote: null });
+    }, NOTE_MS);
   }
 
   // --- events ----------------------------------------------------------------------------
@@ -213,25 +299,35 @@ export class DictationController {
     // A recorder is taking the combination: the press is not meant for dictation.
     if (this.hotkey.getState().capturing) return;
     const pressedAt = Date.now();
-    const { recording, processing } = this.state;
-    if (recording) {
+    if (this.state.recording) {
       this.hold.clear();
       return this.toggleRecording();
     }
-    if (processing || this.startPending) return;
+    // A press while earlier takes are processed starts the next recording at once.
+    if (this.startPending) return;
+    const use = this.pressInOwnWindow();
+    if (use === "ignore") return;
+    if (use === "refuse") return this.showOwnWindowNote();
+    this.recordingIsTest = use === "test";
 
     this.hold.started(pressedAt, this.settings.getState().hotkeyMode);
     this.startPending = true;
     try {
-      console.log("[DEBUG] Showing overlay without focus steal");
-      await this.command(CoreCommand.showOverlayNoFocus);
-      this.update({ visible: true });
+      if (!this.recordingIsTest) {
+        console.log("[DEBUG] Showing overlay without focus steal");
+        await this.command(CoreCommand.showOverlayNoFocus);
+        this.update({ visible: true });
+      }
       const apiKey = await this.activeKeyReadAgainIfNone();
       console.log("[DEBUG] Hotkey pressed. API Key:", apiKey ? "Present" : "Missing");
       if (apiKey) {
         await this.beginRecording({ fromOverlay: false });
       } else {
         console.log("[DEBUG] No API key found, showing feedback and opening settings");
+        if (this.recordingIsTest) {
+          this.update({ testDictation: { stage: "failed", text: API_KEY_REQUIRED } });
+          return;
+        }
         this.showError({ message: API_KEY_REQUIRED, canRetry: false });
         this.after(KEY_REQUIRED_MS, () =>
           this.update({ settingsInitialTab: "api", settingsOpen: true, error: null }),
@@ -253,9 +349,12 @@ export class DictationController {
   }
 
   private async onEscape(): Promise<void> {
-    if (!this.state.recording) return;
-    console.log("[DEBUG] ESC pressed - canceling recording");
-    await this.cancelRecording();
+    if (this.state.recording) {
+      console.log("[DEBUG] ESC pressed - canceling recording");
+      await this.cancelRecording();
+      return;
+    }
+    await this.cancelProcessing();
   }
 
   private onLevel(payload: unknown): void {
@@ -332,7 +431,7 @@ export class DictationController {
       return;
     }
     if (this.state.recording) return this.stopAndProcess();
-    if (this.state.processing || this.startPending) return;
+    if (this.startPending) return;
     this.startPending = true;
     try {
       await this.beginRecording({ fromOverlay: true });
@@ -347,25 +446,51 @@ export class DictationController {
     this.stopTicker();
     this.dropStartCue();
     this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
+    if (this.recordingIsTest) this.update({ testDictation: null });
     try {
       await invoke(CoreCommand.stopRecording);
     } catch (error) {
       console.error("Error stopping recording:", error);
     }
     await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+    this.syncProcessing();
+    this.showFailedWhenIdle();
   }
 
-  /** Sends a take whose upload failed again; otherwise starts a new recording. */
+  /** Sends the shown failed take again (with the settings as they are now); else records. */
   async retry(): Promise<void> {
-    this.update({ error: null });
-    const take = this.failedTake;
-    const busy = this.state.recording || this.state.processing || this.startPending;
-    if (!take || busy || !this.settings.getActiveApiKey()) {
+    const take = this.failed[0];
+    // A key mended since the failure is read from the key store (it may have been set anywhere).
+    if (take) await this.settings.reloadProviderKeys();
+    if (!take || this.state.recording || !this.settings.getActiveApiKey()) {
+      this.update({ error: null });
       return this.toggleRecording();
     }
-    this.failedTake = null;
-    this.update({ processing: true });
-    await this.process(take.duration, { resend: true });
+    this.failed.shift();
+    this.showError(null);
+    advance(take, "retried");
+    await this.enqueue(take);
+  }
+
+  /** Lets the shown failed take go. */
+  dismissTake(): void {
+    const take = this.failed.shift();
+    if (take) {
+      advance(take, "dismissed");
+      this.forget(take);
+    }
+    this.showError(null);
+    this.showFailedWhenIdle();
+  }
+
+  /** Escape or the cancel button while a take is processed: it stops at once and is kept. */
+  async cancelProcessing(): Promise<void> {
+    const take = this.queue[0];
+    // A paste that has begun is not taken back: the text would arrive and be kept for Retry.
+    if (!take || !isWorking(take.stage) || take.stage === "delivering") return;
+    take.attempt += 1; // whatever the running step answers now is ignored
+    this.failTake(take, "Cancelled");
+    await this.command(CoreCommand.cancelProcessing);
   }
 
   async copyDisplayedText(): Promise<void> {
@@ -406,10 +531,10 @@ export class DictationController {
   // --- the cycle -------------------------------------------------------------------------------
 
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
+    this.recordingTarget = this.recordingIsTest ? Promise.resolve(null) : this.focusedWindow();
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
-    this.failedTake = null;
-    this.update({ displayText: "", elapsedSeconds: 0, error: null });
+    this.update({ displayText: "", elapsedSeconds: 0, error: null, elsewhere: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
     const starting = invoke(CoreCommand.startRecording, { deviceId: null });
     // The kept sound output wakes while the core starts the recording, so that the start cue,
@@ -423,7 +548,11 @@ export class DictationController {
       await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
       return;
     }
-    this.update({ recording: true });
+    this.update({
+      recording: true,
+      processing: false,
+      ...(this.recordingIsTest && { testDictation: { stage: "recording", text: "" } }),
+    });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
     if (!audioFeedbackEnabled) return;
@@ -465,63 +594,148 @@ export class DictationController {
     this.update({ recording: false, processing: true });
     const feedback = this.settings.getState();
     if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);
-    await this.process(duration, { resend: false });
-  }
-
-  /** Processing of one take, from its stop (or its resend) to the end of the cycle. */
-  private async process(duration: number, { resend }: { resend: boolean }): Promise<void> {
+    let id: string | null = null;
     try {
-      const result = await this.transcribeAndPolish(duration, resend);
-      if (result !== null) await this.deliver(result.text, duration, result.polished);
-    } finally {
-      this.update({ processing: false, elapsedSeconds: 0 });
+      await invoke(CoreCommand.stopRecording);
+      // A copy of the samples: the next recording may start before this take is transcribed.
+      id = (await invoke<string | null>(CoreCommand.keepTake)) ?? null;
+    } catch (error) {
+      console.error("Failed to keep the take:", error);
     }
+    const test = this.recordingIsTest;
+    if (test) this.update({ testDictation: { stage: "transcribing", text: "" } });
+    const target = await this.recordingTarget;
+    await this.enqueue(newTake(id, duration, test, target));
   }
 
-  /** Steps from "stop_recording" to raising the overlay's band; null when a step failed. */
-  private async transcribeAndPolish(
-    duration: number,
-    resend: boolean,
-  ): Promise<{ text: string; polished: boolean } | null> {
-    let uploading = false;
+  /** Resolves once the queue is worked off (at once when it is already being worked). */
+  private enqueue(take: Take): Promise<void> {
+    this.queue.push(take);
+    this.syncProcessing();
+    return this.work();
+  }
+
+  /** Works the queue, one take at a time, so that texts arrive in order and never overlap. */
+  private async work(): Promise<void> {
+    if (this.working) return;
+    this.working = true;
     try {
-      if (!resend) await invoke(CoreCommand.stopRecording);
-      const current = this.settings.getState();
+      while (this.queue.length > 0) {
+        const take = this.queue[0]!;
+        await this.runTake(take);
+        if (this.queue[0] === take) this.queue.shift();
+        this.syncProcessing();
+      }
+    } finally {
+      this.working = false;
+    }
+    this.showFailedWhenIdle();
+  }
+
+  /** One attempt at a take, from its transcription to its delivery. */
+  private async runTake(take: Take): Promise<void> {
+    const attempt = take.attempt;
+    const current = () => take.attempt === attempt && isWorking(take.stage);
+    try {
+      const settings = this.settings.getState();
       const apiKey = this.settings.getActiveApiKey();
-      const language = current.language ?? "en";
-      const provider = current.apiProvider || "groq";
-      const sttModel = current.sttModel || "whisper-large-v3-turbo";
+      const language = settings.language ?? "en";
+      const provider = settings.apiProvider || "groq";
+      const sttModel = settings.sttModel || "whisper-large-v3-turbo";
       // Without a vocabulary the requests carry no hint at all.
-      const hint = current.vocabulary.length > 0 ? vocabularyHint(current.vocabulary).text : null;
-      uploading = true;
+      const hint = settings.vocabulary.length > 0 ? vocabularyHint(settings.vocabulary).text : null;
       const transcript = await invoke<string>(CoreCommand.processAudio, {
         apiKey,
         language,
         provider,
         sttModel,
         ...(hint !== null && { prompt: hint }),
+        ...(take.id !== null && { take: take.id }),
       });
-      uploading = false;
+      if (!current()) return;
       const spoken = applySpokenPunctuation(transcript);
       let text = applyReplacements(spoken, this.settings.getState().replacements);
-      this.update({ displayText: text });
+      if (!text.trim()) throw "No speech detected in the recording";
+      this.showText(text);
       let polished = false;
       if (this.settings.getState().polishEnabled) {
+        advance(take, "transcribed");
         const polishedText = await this.polishOrKeep(text, apiKey, language, provider, hint);
+        if (!current()) return;
         polished = polishedText !== null;
         if (polishedText !== null) text = polishedText;
       }
-      await invoke(CoreCommand.setOverlayTopmost, { topmost: false });
-      return { text, polished };
+      advance(take, "ready");
+      if (take.test) {
+        // Tried in the wizard: shown there, never pasted nor kept in the history.
+        this.update({ testDictation: { stage: "done", text } });
+      } else {
+        if (!this.state.recording)
+          await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+        await this.deliverTo(take.target, text, take.duration, polished);
+      }
+      advance(take, "delivered");
+      this.forget(take);
     } catch (error) {
-      const offered = this.fail(error);
-      // The core keeps the samples until the next recording starts: Retry can send them again.
-      if (uploading && offered) this.failedTake = { duration };
-      return null;
+      if (current()) this.failTake(take, error);
     }
   }
 
-  /** The polished text; null when polish failed, with the transcript back on display. */
+  /** The take failed: it leaves the queue and is kept for Retry (unless nothing can be retried). */
+  private failTake(take: Take, reason: unknown): void {
+    const text = errorText(reason);
+    console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
+    advance(take, "failed");
+    take.failure = text;
+    const index = this.queue.indexOf(take);
+    if (index >= 0) this.queue.splice(index, 1);
+    this.syncProcessing();
+    if (take.test) {
+      advance(take, "dismissed");
+      this.forget(take);
+      this.update({ testDictation: { stage: "failed", text: this.classify(text).message } });
+      return;
+    }
+    if (this.classify(text).kind === "no-speech") {
+      advance(take, "dismissed");
+      this.forget(take);
+      if (!this.state.recording) this.fail(text);
+      return;
+    }
+    this.failed.push(take);
+    this.showFailedWhenIdle();
+  }
+
+  /** With no recording and nothing processed, the first failed take shows its error. */
+  private showFailedWhenIdle(): void {
+    const take = this.failed[0];
+    if (!take || this.state.recording || this.queue.length > 0) return;
+    if (this.state.error) return;
+    this.fail(take.failure ?? "");
+  }
+
+  private forget(take: Take): void {
+    if (take.id !== null) void this.command(CoreCommand.discardTake, { take: take.id });
+  }
+
+  /** Tells the core whether takes are processed (it holds Escape meanwhile) and the overlay. */
+  private syncProcessing(): void {
+    const busy = this.queue.length > 0;
+    this.update({
+      processing: busy && !this.state.recording,
+      ...(busy ? {} : { elapsedSeconds: 0 }),
+    });
+    if (busy === this.toldProcessing) return;
+    this.toldProcessing = busy;
+    void this.command(CoreCommand.setProcessing, { processing: busy });
+  }
+
+  /** A take's text in the overlay, unless a new recording is what it shows now. */
+  private showText(text: string): void {
+    if (!this.state.recording) this.update({ displayText: text });
+  }
+
+  /** The polished text; null when polish failed or gave no text, with the transcript back. */
   private async polishOrKeep(
     text: string,
     apiKey: string | null,
@@ -530,14 +744,16 @@ export class DictationController {
     hint: string | null,
   ): Promise<string | null> {
     try {
-      return await this.polish(text, apiKey, language, provider, hint);
+      const polished = await this.polish(text, apiKey, language, provider, hint);
+      if (polished.trim()) return polished;
+      console.error("[CRITICAL] Polish failed: the reply held no text");
     } catch (error) {
       const reason = withoutKey(errorText(error), this.settings.getActiveApiKey());
       console.error("[CRITICAL] Polish failed:", reason);
-      this.update({ displayText: text });
-      this.showPolishNote();
-      return null;
     }
+    this.showText(text);
+    this.showPolishNote();
+    return null;
   }
 
   private async polish(
@@ -548,9 +764,11 @@ export class DictationController {
     hint: string | null,
   ): Promise<string> {
     const { polishPreset, polishIntensity } = this.settings.getState();
-    this.update({ displayText: "" });
+    this.showText("");
+    let streamed = "";
     const unlisten = await listen<unknown>(CoreEvent.polishEvent, ({ payload }) => {
-      this.update({ displayText: this.state.displayText + String(payload) });
+      streamed += String(payload);
+      if (streamed.trim()) this.showText(streamed);
     });
     try {
       return await invoke<string>(CoreCommand.polishText, {
@@ -567,18 +785,91 @@ export class DictationController {
     }
   }
 
-  private async deliver(text: string, duration: number, polished: boolean): Promise<void> {
+  /** The window with the focus now; null when the desktop does not tell. */
+  private async focusedWindow(): Promise<WindowInfo | null> {
+    try {
+      return (await invoke<WindowInfo | null>(CoreCommand.getFocusedWindow)) ?? null;
+    } catch (error) {
+      console.error("Failed to read the focused window:", error);
+      return null;
+    }
+  }
+
+  /**
+   * Pastes into the window where the dictation started. When another window has the focus the
+   * text is not pasted there: it goes on the clipboard and the overlay says where it was meant
+   * to go, with a button to paste it now.
+   */
+  private async deliverTo(
+    target: WindowInfo | null,
+    text: string,
+    duration: number,
+    polished: boolean,
+  ): Promise<void> {
+    const now = target ? await this.focusedWindow() : null;
+    if (target && now && now.id !== target.id) {
+      await this.copy(text);
+      this.update({ elsewhere: { text, meantFor: target.title || "another window" } });
+      await this.keepInHistory(text, duration, polished);
+      return;
+    }
+    await this.deliver(this.withLeadingSpace(target, text), duration, polished, text);
+    if (target) this.lastDelivery = { windowId: target.id, at: Date.now(), text };
+  }
+
+  /**
+   * A dictation that follows another into the same window soon after a sentence mark starts
+   * with a space, so that the two do not run together (terminals take the text as it is).
+   */
+  private withLeadingSpace(target: WindowInfo | null, text: string): string {
+    const last = this.lastDelivery;
+    if (!target || target.terminal || !last || last.windowId !== target.id) return text;
+    if (Date.now() - last.at > FOLLOW_ON_MS || /^\s/.test(text)) return text;
+    return SENTENCE_END.test(last.text.trimEnd()) ? ` ${text}` : text;
+  }
+
+  /** The "Paste now" button: the text meant for another window goes where the focus is now. */
+  async pasteElsewhereTextNow(): Promise<void> {
+    const elsewhere = this.state.elsewhere;
+    if (!elsewhere) return;
+    this.update({ elsewhere: null });
+    try {
+      this.pasting = true;
+      const delivered = await this.injectText(elsewhere.text);
+      this.update({
+        lastOutput: elsewhere.text,
+        pasteTarget: delivered?.program ? delivered : null,
+      });
+    } catch (error) {
+      console.error("[CRITICAL] Injection failed:", error);
+      this.showInjectionNote();
+    } finally {
+      this.endConsentNote();
+    }
+  }
+
+  /** Pastes into the focused program with the user's paste keys; says which program took it. */
+  private injectText(text: string): Promise<PasteTarget | null> {
+    const { pasteMethod: method, programPasteMethods } = this.settings.getState();
+    return invoke<PasteTarget | null>(CoreCommand.injectText, {
+      text,
+      method,
+      ...(programPasteMethods.length > 0 && { programs: programsArgument(programPasteMethods) }),
+    });
+  }
+
+  private async deliver(
+    text: string,
+    duration: number,
+    polished: boolean,
+    kept: string = text,
+  ): Promise<void> {
     console.log("[DEBUG] Injecting text...");
     try {
-      const { pasteMethod: method, programPasteMethods } = this.settings.getState();
       this.pasting = true;
-      const delivered = await invoke<PasteTarget | null>(CoreCommand.injectText, {
-        text,
-        method,
-        ...(programPasteMethods.length > 0 && { programs: programsArgument(programPasteMethods) }),
-      });
+      const delivered = await this.injectText(text);
       this.endConsentNote();
-      this.update({ lastOutput: text, pasteTarget: delivered?.program ? delivered : null });
+      this.update({ lastOutput: kept, pasteTarget: delivered?.program ? delivered : null });
     } catch (error) {
       console.error("[CRITICAL] Injection failed:", error);
       this.endConsentNote();
@@ -604,42 +895,49 @@ export class DictationController {
       }
     }
 
-    if (this.settings.getState().keepHistory) {
-      try {
-        await this.addHistory({
-          text,
-          timestamp: Date.now(),
-          duration,
-          wasPolished: polished,
-        });
-      } catch (error) {
-        console.error("[CRITICAL] Save history failed:", error);
-      }
+    await this.keepInHistory(kept, duration, polished);
+  }
+
+  private async keepInHistory(text: string, duration: number, polished: boolean): Promise<void> {
+    if (!this.settings.getState().keepHistory) return;
+    try {
+      await this.addHistory({ text, timestamp: Date.now(), duration, wasPolished: polished });
+    } catch (error) {
+      console.error("[CRITICAL] Save history failed:", error);
     }
   }
 
-  /** Shows the failure; true when it offers Retry (now or once a rate-limit wait ends). */
-  private fail(reason: unknown): boolean {
+  private classify(text: string) {
+    return classifyError(text, { ownServer: isOwnServer(this.settings.getState().apiProvider) });
+  }
+
+  /** Shows the failure, with the server's own words under it when it said something. */
+  private fail(reason: unknown): void {
     const text = errorText(reason);
-    console.error("Transcription failed:", withoutKey(text, this.settings.getActiveApiKey()));
-    const { kind, message, canRetry } = classifyError(text);
+    const { kind, message, canRetry } = this.classify(text);
+    const detail = serverMessage(withoutKey(text, this.settings.getActiveApiKey()));
     this.update({ displayText: "" });
-    if (kind === "rate-limited") this.startCountdown(message);
-    else this.showError({ message, canRetry });
-    return canRetry || kind === "rate-limited";
+    if (kind === "rate-limited") this.startCountdown(message, detail);
+    else this.showError({ message, canRetry, ...(detail && { detail }) });
   }
 
   // --- errors and notices ----------------------------------------------------------------------
 
-  private showError(error: DictationError): void {
+  private showError(error: DictationError | null): void {
     this.stopCountdown();
     this.update({ error });
   }
 
   /** The countdown belongs to its error: once that error is gone it changes nothing. */
-  private startCountdown(message: string): void {
+  private startCountdown(message: string, detail: string | null): void {
     this.stopCountdown();
-    let current: DictationError = { message, canRetry: false, retryAfter: RATE_LIMIT_SECONDS };
+    const said = detail ? { detail } : {};
+    let current: DictationError = {
+      message,
+      canRetry: false,
+      retryAfter: RATE_LIMIT_SECONDS,
+      ...said,
+    };
     this.update({ error: current });
     const countdown = setInterval(() => {
       if (this.state.error !== current || this.countdown !== countdown) {
@@ -648,7 +946,9 @@ export class DictationController {
       }
       const left = (current.retryAfter ?? 0) - 1;
       current =
-        left > 0 ? { ...current, retryAfter: left } : { message: READY_TO_RETRY, canRetry: true };
+        left > 0
+          ? { ...current, retryAfter: left }
+          : { message: READY_TO_RETRY, canRetry: true, ...said };
       this.update({ error: current });
       if (left <= 0) this.stopCountdown();
     }, COUNTDOWN_STEP_MS);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { classifyError } from "./errorClassification";
+import { classifyError, serverMessage } from "./errorClassification";
 
 const INVALID = "Invalid API key. Please check your settings.";
 const RATE = "Rate limited. Please wait a moment.";
@@ -27,11 +27,11 @@ const OPENAI_QUOTA =
 
 describe("classifyError", () => {
   it.each<[string, string, string, boolean]>([
-    ["Groq 401 body", GROQ_401, INVALID, false],
-    ["OpenAI 401 body", OPENAI_401, INVALID, false],
-    ["status code in text", "HTTP 401", INVALID, false],
-    ["exact phrase", "Invalid API key", INVALID, false],
-    ["401 wins over 429", "401 then 429", INVALID, false],
+    ["Groq 401 body", GROQ_401, INVALID, true],
+    ["OpenAI 401 body", OPENAI_401, INVALID, true],
+    ["status code in text", "HTTP 401", INVALID, true],
+    ["exact phrase", "Invalid API key", INVALID, true],
+    ["401 wins over 429", "401 then 429", INVALID, true],
     ["Groq 429 body", GROQ_429, RATE, false],
     ["OpenAI 429 body", OPENAI_429, RATE, false],
     ["code 429", "status 429", RATE, false],
@@ -50,5 +50,41 @@ describe("classifyError", () => {
     ["parse failure", "Failed to parse response: expected value at line 1", OTHER, true],
   ])("%s", (_name, text, message, canRetry) => {
     expect(classifyError(text)).toMatchObject({ message, canRetry });
+  });
+});
+
+describe("a server the user runs", () => {
+  const refused =
+    "Request failed: network error: Failed to connect to localhost port 11434 after 0 ms: Couldn't connect to server (server http://localhost:11434)";
+  it.each<[string, string, boolean, string]>([
+    ["refused, own server", refused, true, "No server answers at localhost:11434. Is it running?"],
+    [
+      "unknown host, own server",
+      "Request failed: network error: Could not resolve host: box.lan (server http://box.lan:8080)",
+      true,
+      "No server answers at box.lan:8080. Is it running?",
+    ],
+    ["refused, cloud provider keeps its text", refused, false, OFFLINE],
+    [
+      "a refusal by the server itself is no missing server",
+      'API Error: {"error":"401"}',
+      true,
+      INVALID,
+    ],
+  ])("%s", (_name, text, ownServer, message) => {
+    expect(classifyError(text, { ownServer })).toMatchObject({ message, canRetry: true });
+  });
+});
+
+describe("serverMessage", () => {
+  it.each<[string, string | null]>([
+    [GROQ_401, "Invalid API Key"],
+    ['API Error: {"error":"model not loaded"}', "model not loaded"],
+    ["API Error: Service Unavailable\n", "Service Unavailable"],
+    ["API Error: ", null],
+    ["Request failed: network error", null],
+    [`API Error: ${"x".repeat(300)}`, `${"x".repeat(139)}…`],
+  ])("%j", (text, said) => {
+    expect(serverMessage(text)).toBe(said);
   });
 });

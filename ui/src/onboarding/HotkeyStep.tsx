@@ -1,5 +1,6 @@
 import { Check, Keyboard } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
+import type { DictationController, TestDictation } from "../dictation/DictationController";
 import { HotkeyRecorder, hotkeyModel, keyCaps } from "../hotkey";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
@@ -8,11 +9,12 @@ import { BackButton, LinkButton, PrimaryButton, StepHeader, StepPage } from "./S
 
 interface HotkeyStepProps {
   settings: SettingsModel;
+  controller?: DictationController | undefined;
   onBack: () => void;
   onNext: () => void;
 }
 
-export function HotkeyStep({ settings, onBack, onNext }: HotkeyStepProps) {
+export function HotkeyStep({ settings, controller, onBack, onNext }: HotkeyStepProps) {
   const { hotkey } = useModel(settings);
   const { active } = useModel(hotkeyModel);
   const [customizing, setCustomizing] = useState(false);
@@ -43,7 +45,44 @@ export function HotkeyStep({ settings, onBack, onNext }: HotkeyStepProps) {
             Customize Hotkey
           </LinkButton>
         )}
+        {controller && <HotkeyTry controller={controller} />}
       </div>
     </StepPage>
+  );
+}
+
+const TRY_LINES: Record<TestDictation["stage"], string> = {
+  recording: "Recording… press the hotkey again to stop.",
+  transcribing: "Transcribing…",
+  done: "",
+  failed: "",
+};
+
+/** Try the hotkey here: what is said is shown on this page, not pasted anywhere. */
+function HotkeyTry({ controller }: { controller: DictationController }) {
+  const { testDictation } = useModel(controller);
+  useEffect(() => {
+    controller.setHotkeyTry(true);
+    return () => controller.setHotkeyTry(false);
+  }, [controller]);
+  const stage = testDictation?.stage;
+  return (
+    <div
+      data-testid="hotkey-try"
+      className="w-80 rounded-xl border border-white/10 bg-white/5 px-4 py-3 text-center text-sm"
+    >
+      {!testDictation && (
+        <p className="text-white/60">Try it: press the hotkey and say something.</p>
+      )}
+      {stage === "recording" && <p className="font-medium text-red-400">{TRY_LINES.recording}</p>}
+      {stage === "transcribing" && <p className="text-purple-300">{TRY_LINES.transcribing}</p>}
+      {stage === "done" && (
+        <>
+          <p className="text-xs text-white/50">You said:</p>
+          <p className="font-medium break-words text-white">{testDictation?.text}</p>
+        </>
+      )}
+      {stage === "failed" && <p className="text-red-400">{testDictation?.text}</p>}
+    </div>
   );
 }

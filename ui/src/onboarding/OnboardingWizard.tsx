@@ -2,6 +2,7 @@ import { AnimatePresence, m } from "motion/react";
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
 import { ApiKeyGuideDialog, storedKeyOf, useConnectStep } from "../api-key";
 import { appWindow } from "../bridge";
+import type { DictationController } from "../dictation/DictationController";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { ApiStep } from "./ApiStep";
@@ -14,6 +15,8 @@ import { WelcomeStep } from "./WelcomeStep";
 
 export interface OnboardingWizardProps {
   settings: SettingsModel;
+  /** The dictation, for the hotkey step's try of the hotkey. */
+  controller?: DictationController;
 }
 
 // Pressing on the wizard's surface, away from the controls, moves the window.
@@ -28,7 +31,7 @@ function startDragging(event: MouseEvent<HTMLElement>) {
  * hands the window to the overlay. Every choice is stored as it is made; the wizard itself
  * starts at the first step each time it is shown.
  */
-export function OnboardingWizard({ settings }: OnboardingWizardProps) {
+export function OnboardingWizard({ settings, controller }: OnboardingWizardProps) {
   const { apiProvider, audioDevice } = useModel(settings);
   const [stepIndex, setStepIndex] = useState(0);
   const current = useRef(0);
@@ -115,6 +118,7 @@ export function OnboardingWizard({ settings }: OnboardingWizardProps) {
             {step.id === "hotkey" && (
               <HotkeyStep
                 settings={settings}
+                controller={controller}
                 onBack={() => void go(3, -1)}
                 onNext={() => void go(3, 1)}
               />

@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import type { DictationState } from "../dictation/DictationController";
+import { X } from "lucide-react";
 import { CopyStateIcon } from "./CopyStateIcon";
 import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
@@ -14,9 +15,11 @@ interface CentreViewProps {
   levelSignal?: LevelSignal;
   onCopyText: () => void;
   onRetry: () => void;
+  onDismiss?: () => void;
+  onPasteNow?: () => void;
 }
 
-type View = "text" | "error" | "status";
+type View = "elsewhere" | "text" | "error" | "status";
 
 /**
  * One of the middle's views. All three stay in the page (see `OverlayBar`); the one on display
@@ -40,8 +43,24 @@ function CentrePart(props: { shown: boolean; moves: boolean; children: ReactNode
 }
 
 /** The middle of the bar: the text, else the error, else the status with its meter. */
-export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreViewProps) {
-  const view: View = state.displayText ? "text" : state.error ? "error" : "status";
+export function CentreView({
+  state,
+  levelSignal,
+  onCopyText,
+  onRetry,
+  onDismiss,
+  onPasteNow,
+}: CentreViewProps) {
+  const view: View = state.elsewhere
+    ? "elsewhere"
+    : state.displayText
+      ? "text"
+      : state.error
+        ? "error"
+        : "status";
+  const lastElsewhere = useRef<DictationState["elsewhere"]>(null);
+  if (state.elsewhere) lastElsewhere.current = state.elsewhere;
+  const elsewhere = lastElsewhere.current;
   // A view that leaves keeps what it showed while it fades out.
   const lastText = useRef("");
   const lastError = useRef<DictationState["error"]>(null);
@@ -54,6 +73,15 @@ export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreVi
   }, []);
   return (
     <div className="grid min-w-0 flex-1">
+      <CentrePart shown={view === "elsewhere"} moves={moves.current}>
+        {elsewhere && (
+          <ElsewhereView
+            text={elsewhere.text}
+            meantFor={elsewhere.meantFor}
+            onPasteNow={onPasteNow}
+          />
+        )}
+      </CentrePart>
       <CentrePart shown={view === "text"} moves={moves.current}>
         <TextView
           text={lastText.current}
@@ -65,9 +93,11 @@ export function CentreView({ state, levelSignal, onCopyText, onRetry }: CentreVi
         {error && (
           <ErrorView
             message={error.message}
+            detail={error.detail}
             retryAfter={error.retryAfter}
             canRetry={error.canRetry}
             onRetry={onRetry}
+            onDismiss={error.canRetry || error.retryAfter !== undefined ? onDismiss : undefined}
           />
         )}
       </CentrePart>
@@ -96,17 +126,58 @@ function TextView({ text, copied, onCopy }: { text: string; copied: boolean; onC
   );
 }
 
+/** The text was ready while another window had the focus: it waits on the clipboard. */
+function ElsewhereView(props: { text: string; meantFor: string; onPasteNow?: () => void }) {
+  const { text, meantFor, onPasteNow } = props;
+  return (
+    <>
+      <div className="min-w-0 flex-1">
+        <p className="truncate text-sm text-white">{text}</p>
+        <p
+          data-testid="elsewhere-note"
+          className="line-clamp-2 text-[11px] leading-tight text-amber-300/90"
+        >
+          Meant for “{meantFor}”. It is on the clipboard.
+        </p>
+      </div>
+      {onPasteNow && (
+        <button
+          type="button"
+          onClick={onPasteNow}
+          className="shrink-0 rounded-full bg-white/10 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-white/20"
+        >
+          Paste now
+        </button>
+      )}
+    </>
+  );
+}
+
 interface ErrorViewProps {
   message: string;
+  /** The server's own short message, under the error. */
+  detail: string | undefined;
   retryAfter: number | undefined;
   canRetry: boolean;
   onRetry: () => void;
+  onDismiss: (() => void) | undefined;
 }
 
-function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
+function ErrorView({ message, detail, retryAfter, canRetry, onRetry, onDismiss }: ErrorViewProps) {
   return (
     <>
-      <p className="min-w-0 flex-1 text-xs leading-snug text-red-400">{message}</p>
+      <div className="min-w-0 flex-1">
+        <p className="text-xs leading-snug text-red-400">{message}</p>
+        {detail && (
+          <p
+            data-testid="server-message"
+            className="truncate text-[11px] text-white/50"
+            title={detail}
+          >
+            {detail}
+          </p>
+        )}
+      </div>
       {retryAfter !== undefined && (
         <span className="shrink-0 rounded-full bg-red-500/15 px-2 py-0.5 text-xs font-medium text-red-300 tabular-nums">
           {retryAfter}s
@@ -119,6 +190,17 @@ function ErrorView({ message, retryAfter, canRetry, onRetry }: ErrorViewProps) {
           className="shrink-0 rounded-full bg-white/10 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-white/20"
         >
           Retry
+        </button>
+      )}
+      {onDismiss && (
+        <button
+          type="button"
+          onClick={onDismiss}
+          aria-label="Dismiss"
+          title="Dismiss this recording"
+          className="shrink-0 rounded-full p-1 text-white/40 transition-colors hover:bg-white/10 hover:text-white"
+        >
+          <X size={12} />
         </button>
       )}
     </>

@@ -16,6 +16,12 @@ export interface OverlayActions extends OverlayMenuActions {
   copyDisplayedText: () => void;
   copyLastOutput: () => void;
   retry: () => void;
+  /** Stops the take being processed (it is kept for Retry). */
+  cancelProcessing?: () => void;
+  /** Lets the failed take go. */
+  dismissTake?: () => void;
+  /** Pastes the text that was meant for another window where the focus is now. */
+  pasteNow?: () => void;
 }
 
 interface OverlayBarProps {
@@ -43,6 +49,7 @@ function startDragging(event: MouseEvent<HTMLElement>) {
 
 export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBarProps) {
   const { recording, processing } = state;
+  const cancels = recording || processing;
   const dotColour = recording ? "bg-red-500" : processing ? "bg-purple-500" : "bg-blue-500";
   return (
     <div className="group relative h-full w-full select-none" onMouseDown={startDragging}>
@@ -61,16 +68,18 @@ export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBa
           levelSignal={levelSignal}
           onCopyText={actions.copyDisplayedText}
           onRetry={actions.retry}
+          onDismiss={actions.dismissTake}
+          onPasteNow={actions.pasteNow}
         />
         <div className="flex shrink-0 items-center gap-2">
           <button
             type="button"
             title="Cancel (ESC)"
-            aria-label="Cancel recording"
-            aria-hidden={!recording}
-            inert={!recording}
-            onClick={actions.cancelRecording}
-            className={`h-8 w-8 items-center justify-center rounded-full bg-white/10 text-white/70 transition-[color,background-color,opacity,scale,display] transition-discrete duration-200 hover:bg-white/20 hover:text-white ${recording ? "flex scale-100 opacity-100 starting:scale-0 starting:opacity-0" : "hidden scale-0 opacity-0"}`}
+            aria-label={recording ? "Cancel recording" : "Cancel processing"}
+            aria-hidden={!cancels}
+            inert={!cancels}
+            onClick={recording ? actions.cancelRecording : actions.cancelProcessing}
+            className={`h-8 w-8 items-center justify-center rounded-full bg-white/10 text-white/70 transition-[color,background-color,opacity,scale,display] transition-discrete duration-200 hover:bg-white/20 hover:text-white ${cancels ? "flex scale-100 opacity-100 starting:scale-0 starting:opacity-0" : "hidden scale-0 opacity-0"}`}
           >
             <X size={16} />
           </button>

@@ -188,7 +188,12 @@ describe("RootView overlay", () => {
     bridge.on("process_audio", () => "sent again");
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     await step();
-    expect(bridge.coreCommands()).toEqual(["process_audio", "set_overlay_topmost", "inject_text"]);
+    expect(bridge.coreCommands()).toEqual([
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
+      "process_audio",
+      "set_overlay_topmost",
+      "inject_text",
+    ]);
     expect(screen.getByText("sent again")).toBeInTheDocument();
     controller.dispose();
   });

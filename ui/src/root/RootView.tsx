@@ -23,6 +23,7 @@ export interface SettingsWindowSlot {
 
 export interface OnboardingSlot {
   settings: SettingsModel;
+  controller: DictationController;
 }
 
 export interface RootViewProps {
@@ -70,6 +71,9 @@ function RootContent({
       copyDisplayedText: () => void controller.copyDisplayedText(),
       copyLastOutput: () => void controller.copyLastOutput(),
       retry: () => void controller.retry(),
+      cancelProcessing: () => void controller.cancelProcessing(),
+      dismissTake: () => controller.dismissTake(),
+      pasteNow: () => void controller.pasteElsewhereTextNow(),
       openSettings: () => controller.openSettings(),
       openHistory: () => controller.openHistory(),
       quit: () => void quitApp().catch((error: unknown) => console.error("Failed to quit:", error)),
@@ -80,7 +84,7 @@ function RootContent({
   if (!dictation.visible) return null;
 
   if (!prefs.isLoading && !prefs.hasCompletedOnboarding) {
-    return <main className="fixed inset-0">{renderOnboarding?.({ settings })}</main>;
+    return <main className="fixed inset-0">{renderOnboarding?.({ settings, controller })}</main>;
   }
 
   return (
@@ -115,6 +119,14 @@ function RootContent({
           pasteTarget: dictation.pasteTarget,
         })}
       <HistoryPanel isOpen={dictation.historyOpen} onClose={() => controller.closeHistory()} />
+      {(dictation.settingsOpen || dictation.historyOpen) && dictation.ownWindowNote && (
+        <p
+          role="status"
+          className="fixed top-3 left-1/2 z-[100] -translate-x-1/2 rounded-full border border-white/10 bg-neutral-900/95 px-4 py-1.5 text-xs font-medium text-white shadow-lg"
+        >
+          {dictation.ownWindowNote}
+        </p>
+      )}
     </main>
   );
 }

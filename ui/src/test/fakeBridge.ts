@@ -17,6 +17,13 @@ const clone = <T>(value: T): T => structuredClone(value);
  * text, as the host does), and keeps store files the way the host does: one in-memory copy
  * per file shared by every caller, written to `disk` by "save".
  */
+const TAKE_COMMANDS = new Set([
+  "keep_take",
+  "discard_take",
+  "set_processing",
+  "get_focused_window",
+]);
+
 export class FakeBridge {
   readonly calls: Call[] = [];
   readonly disk = new Map<string, Record<string, Json>>();
@@ -47,8 +54,17 @@ export class FakeBridge {
   }
 
   /** Core commands only, in call order. */
+  /** The core commands sent, without the keeping of takes (see `takeCommands`). */
   coreCommands(): string[] {
-    return this.names((cmd) => !cmd.startsWith("plugin:"));
+    return this.names((cmd) => !cmd.startsWith("plugin:") && !TAKE_COMMANDS.has(cmd));
+  }
+
+  /**
+   * The commands that keep and let go of takes, tell the core that takes are processed and ask
+   * which window has the focus.
+   */
+  takeCommands(): string[] {
+    return this.names((cmd) => TAKE_COMMANDS.has(cmd));
   }
 
   argsOf(cmd: string): Record<string, unknown>[] {

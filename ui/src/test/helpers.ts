@@ -9,7 +9,7 @@ export const FAKE_KEY = "sk-test-FAKE-0000";
 
 /** Lets every pending promise chain run (the fake bridge answers on microtasks). */
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 50; i++) await Promise.resolve();
+  for (let i = 0; i < 150; i++) await Promise.resolve();
 }
 
 export interface Deferred<T> {
