@@ -39,7 +39,7 @@ export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiSte
         title="Connect Intelligence"
         line="Choose your provider and enter your API key."
       />
-      <div className="mt-6 flex flex-col gap-4">
+      <div className="mt-5 flex flex-col gap-3">
         <Section label="API Provider">
           <ProviderButtons settings={settings} variant="onboarding" />
         </Section>

@@ -5,7 +5,7 @@ import { focusRing } from "../api-key";
 export function StepPage({ children, footer }: { children: ReactNode; footer: ReactNode }) {
   return (
     <div className="flex h-full flex-col px-10 pt-10 pb-8">
-      <div className="flex min-h-0 flex-1 flex-col">{children}</div>
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">{children}</div>
       <div className="mt-6 flex shrink-0 gap-3">{footer}</div>
     </div>
   );
