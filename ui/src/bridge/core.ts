@@ -21,6 +21,7 @@ export const CoreCommand = {
   startMicTest: "start_mic_test",
   stopMicTest: "stop_mic_test",
   getAudioDevices: "get_audio_devices",
+  playCue: "play_cue",
   processAudio: "process_audio",
   polishText: "polish_text",
   testConnection: "test_connection",
