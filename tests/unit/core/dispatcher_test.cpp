@@ -89,11 +89,11 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheTwentyTwoCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheTwentyThreeCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
   // The seventeen, "set_hotkey", "get_hotkey", "get_desktop_session", "add_desktop_shortcut",
-  // "test_connection".
-  EXPECT_EQ(catalog.all().size(), 22u);
+  // "test_connection", "play_cue".
+  EXPECT_EQ(catalog.all().size(), 23u);
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);
