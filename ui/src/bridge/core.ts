@@ -11,7 +11,6 @@ export const CoreEvent = {
   audioError: "audio-error",
   micTestLevel: "mic-test-level",
   polishEvent: "polish-event",
-  soundServerLost: "sound-server-lost",
   pasteConsentRequested: "paste-consent-requested",
 } as const;
 
