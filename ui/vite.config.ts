@@ -35,7 +35,7 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
-    // Every asset stays a separate hashed file under /assets/ (sounds are fetched by URL).
+    // Every asset stays a separate hashed file under /assets/.
     assetsInlineLimit: 0,
     // One script: the page loads from memory in one request, no lazy chunks.
     rolldownOptions: { output: { codeSplitting: false } },

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "audio/audio_commands.h"
+#include "audio/cue_commands.h"
 #include "core/greet.h"
 #include "delivery/delivery_commands.h"
 #include "secrets/secrets_commands.h"
@@ -40,6 +41,7 @@ void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
   secrets::bind_secrets_commands(catalog);
   services::bind_services_commands(catalog, provider_setup(automation));
   audio::bind_audio_commands(catalog);
+  audio::bind_cue_commands(catalog);
   shell::bind_shell_commands(catalog);
   shell::bind_hotkey_commands(catalog);
   shell::bind_session_commands(catalog);

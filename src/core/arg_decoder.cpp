@@ -50,11 +50,16 @@ std::expected<CommandArgs::Value, std::string> decode_one(ArgType type, const Js
         return std::unexpected("invalid value: " + describe(*member) + ", expected u8");
       }
       return std::unexpected(invalid_type_error(*member, "u8"));
+    case ArgType::Number:
+      if (member->is_number()) return member->get<double>();
+      return std::unexpected(invalid_type_error(*member, "f64"));
   }
   return std::unexpected(std::string("unknown argument type"));
 }
 
-bool is_required(ArgType type) { return type == ArgType::Text || type == ArgType::Boolean; }
+bool is_required(ArgType type) {
+  return type == ArgType::Text || type == ArgType::Boolean || type == ArgType::Number;
+}
 
 }  // namespace
 

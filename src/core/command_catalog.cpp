@@ -17,6 +17,7 @@ std::vector<CommandSpec> command_table() {
       {"start_mic_test", {{"deviceId", TextOrNull}}, Interface, {}},
       {"stop_mic_test", {}, Interface, {}},
       {"get_audio_devices", {}, Interface, {}},
+      {"play_cue", {{"cue", Text}, {"volume", Number}}, Interface, {}},
       {"process_audio",
        {{"apiKey", Text},
         {"language", TextOrNull},

@@ -17,7 +17,7 @@ class NativeWindow;
 
 namespace sonorix::core {
 
-enum class ArgType { Text, TextOrNull, Boolean, SmallCount };
+enum class ArgType { Text, TextOrNull, Boolean, SmallCount, Number };
 
 struct ArgSpec {
   std::string key;

@@ -35,17 +35,16 @@ void prefer_dark_theme() {
 
 WebKitWebView* create_view(const MainWindowOptions& options) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitWebsitePolicies* policies =
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager", content,
-      "website-policies", policies, "is-controlled-by-automation", options.automation, nullptr));
-  g_object_unref(policies);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
+                   content, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(content);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // The core plays the cues; the page has no sound of its own, and no media stack to load.
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
   // The overlay is a small bar: software drawing keeps start-up short and spares the core the
   // work of compositing every frame of the level meter with GL.
   webkit_settings_set_hardware_acceleration_policy(settings,

@@ -3,6 +3,7 @@
 // SONORIX_DOCS_SCREENSHOTS=<folder> the README's pictures of the overlay are written there too.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { App } from "./support/app.mjs";
 import {
   configure,
@@ -15,8 +16,10 @@ import {
 import { ProviderServer } from "./support/provider_server.mjs";
 import {
   clipboard,
+  descendants,
   focusedWindowName,
   key,
+  listenToSpeakers,
   setClipboard,
   sleep,
   speak,
@@ -99,6 +102,37 @@ test("Control+Space, speech, Control+Space: the text lands in the focused progra
     assert.equal(await scriptAnimations(app), 0, "Web Animations made by the page's scripts");
   } finally {
     provider.transcriptionDelayMs = 0;
+    field.close();
+  }
+});
+
+// The cues come from the core, through the sound server: the page asks for them and opens no
+// audio output of its own, so its process never loads GStreamer's audio output.
+test("both cues are heard on the speakers and the web process maps no audio sink", async () => {
+  const field = await startTextField("Cue Target");
+  const speakers = listenToSpeakers();
+  try {
+    await configure(app, { audioFeedbackEnabled: true, audioFeedbackVolume: 0.5 });
+    const started = Date.now();
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("cues");
+    const stopped = Date.now();
+    await key("ctrl+space");
+    await waitForIdle(app);
+    await sleep(1500); // the stop cue has ended
+    const heard = speakers.onsets.filter((onset) => onset > started);
+    assert.ok(heard.length >= 2, `a start and a stop cue: ${heard.length} sounds heard`);
+    assert.ok(heard[0] < stopped, "the start cue plays while recording");
+    assert.ok(heard.at(-1) > stopped, "the stop cue plays after the stop");
+    const web = descendants(app.driverProcess.pid).find((p) => p.comm === "WebKitWebProces");
+    assert.ok(web, "a web process runs under the application");
+    const audioSinks = readFileSync(`/proc/${web.pid}/maps`, "utf8")
+      .split("\n")
+      .filter((line) => /libgst(pulseaudio|autodetect|alsa)\.so/.test(line));
+    assert.deepEqual(audioSinks, [], "GStreamer's audio output in the web process");
+  } finally {
+    speakers.stop();
     field.close();
   }
 });

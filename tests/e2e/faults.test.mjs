@@ -266,12 +266,12 @@ test(
 );
 
 // The restart comes while the overlay is idle, as it mostly will: a key press while the server
-// is gone says so, and the next dictation records from the new server with its start sound heard
-// on the new server's speakers: the page drops the output it kept on the old one, as resuming
-// that would block the page.
+// is gone says so (and plays no cue, blocking nothing), and the next dictation records from the
+// new server with its start sound heard on the new server's speakers: the core has uploaded the
+// cues to it.
 test("PulseAudio is killed and restarted between two dictations", { timeout: 90_000 }, async () => {
   await dictationStillWorks("Before Restart");
-  await sleep(3500); // idle: the page keeps its sound output, suspended
+  await sleep(3500); // idle
   await run("pactl", ["exit"]);
   await sleep(500);
   await key("ctrl+space");

@@ -37,6 +37,9 @@ CommandResult read_every_argument(const CommandSpec& spec, const CommandArgs& ar
       case ArgType::SmallCount:
         length += args.small_count(arg.key).value_or(0);
         break;
+      case ArgType::Number:
+        length += args.number(arg.key) > 0 ? 1 : 0;
+        break;
     }
   }
   return Json(length);

@@ -5,9 +5,6 @@ import { OnboardingWizard } from "./onboarding";
 import { RootView } from "./root/RootView";
 import { SettingsModel } from "./settings";
 import { SettingsWindow } from "./settings-window";
-import { initSounds } from "./sound/sounds";
-
-initSounds();
 
 const settings = new SettingsModel();
 const controller = new DictationController({ settings });

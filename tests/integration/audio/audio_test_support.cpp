@@ -85,6 +85,15 @@ PrivatePulseServer::PrivatePulseServer(const std::vector<std::string>& script) {
        << socket.string() << "\n";
     for (const auto& line : script) pa << line << "\n";
   }
+  start();
+}
+
+void PrivatePulseServer::restart() {
+  if (pid_ > 0) kill_now();
+  start();
+}
+
+void PrivatePulseServer::start() {
   std::string script_path = (folder_.path() / "server.pa").string();
   std::string log = "--log-target=file:" + (folder_.path() / "pulse.log").string();
   std::string runtime = "PULSE_RUNTIME_PATH=" + (folder_.path() / "runtime").string();

@@ -49,8 +49,11 @@ class PrivatePulseServer {
   int pactl(const std::string& arguments) const;
   int play(const std::string& sink, const std::filesystem::path& file) const;
   void kill_now();  // SIGKILL, as a crash would
+  void restart();   // a new server at the same address (killing the running one first)
 
  private:
+  void start();
+
   TempFolder folder_;
   std::string address_;
   pid_t pid_ = -1;

@@ -63,6 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"text", "t"}, {"apiKey", "k"}, {"intensity", 50.5}},
                     "invalid args `intensity` for command `polish_text`: invalid type: floating "
                     "point `50.5`, expected u8"},
+        BadArgsCase{"play_cue",
+                    {{"cue", "start"}},
+                    "invalid args `volume` for command `play_cue`: command play_cue missing "
+                    "required key volume"},
+        BadArgsCase{"play_cue",
+                    {{"cue", "start"}, {"volume", "0.5"}},
+                    "invalid args `volume` for command `play_cue`: invalid type: string \"0.5\", "
+                    "expected f64"},
         // The first failing argument in schema order wins.
         BadArgsCase{"polish_text",
                     {{"apiKey", 1}},
@@ -95,6 +103,10 @@ TEST(ArgDecoder, OptionalArgumentsReadAsEmptyWhenMissingOrNull) {
   EXPECT_FALSE(polish->optional_text("provider").has_value());
   EXPECT_EQ(polish->optional_text("preset"), "casual");
   EXPECT_EQ(polish->small_count("intensity"), 255);
+
+  auto cue = decode_args(spec_of("play_cue"), Json{{"cue", "stop"}, {"volume", 1}});
+  ASSERT_TRUE(cue.has_value());
+  EXPECT_EQ(cue->number("volume"), 1.0);  // a whole number is a number too
 
   auto no_intensity = decode_args(spec_of("polish_text"), Json{{"text", ""}, {"apiKey", ""}});
   ASSERT_TRUE(no_intensity.has_value());

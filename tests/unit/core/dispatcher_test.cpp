@@ -146,12 +146,12 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheTwentySevenCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheTwentyEightCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
   // The seventeen, "set_hotkey", "get_hotkey", "get_desktop_session", "add_desktop_shortcut",
   // "test_connection", "keep_take", "discard_take", "cancel_processing", "set_processing",
-  // "get_focused_window".
-  EXPECT_EQ(catalog.all().size(), 27u);
+  // "get_focused_window", "play_cue".
+  EXPECT_EQ(catalog.all().size(), 28u);
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);

@@ -11,7 +11,6 @@ export const CoreEvent = {
   audioError: "audio-error",
   micTestLevel: "mic-test-level",
   polishEvent: "polish-event",
-  soundServerLost: "sound-server-lost",
   pasteConsentRequested: "paste-consent-requested",
 } as const;
 
@@ -25,6 +24,7 @@ export const CoreCommand = {
   startMicTest: "start_mic_test",
   stopMicTest: "stop_mic_test",
   getAudioDevices: "get_audio_devices",
+  playCue: "play_cue",
   processAudio: "process_audio",
   polishText: "polish_text",
   testConnection: "test_connection",

@@ -40,52 +40,19 @@ async function dictate(env: Env, seconds = 7) {
 }
 
 describe("DictationController cycle", () => {
-  it("plays the start cue after the first reading of the microphone, never after the stop", async () => {
+  it("plays the start cue once the start has succeeded, and none for a start cancelled first", async () => {
     const env = await setupController();
-    await press(env);
-    expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // nothing read yet
-    env.bridge.emit("audio-level", 0.1);
-    expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // the reading's dispatch first
-    await vi.advanceTimersByTimeAsync(0);
-    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
-    env.bridge.emit("audio-level", 0.2);
-    await vi.advanceTimersByTimeAsync(500);
-    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
-    await press(env, "escape-pressed");
-
-    await press(env); // no reading comes: the cue plays after a short wait
-    await vi.advanceTimersByTimeAsync(99);
-    expect(env.sounds.playStartSound).toHaveBeenCalledOnce();
-    await vi.advanceTimersByTimeAsync(5);
-    expect(env.sounds.playStartSound).toHaveBeenCalledTimes(2);
-    await press(env, "escape-pressed");
-
-    await press(env); // cancelled before any reading: no cue at all
-    await press(env, "escape-pressed");
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(env.sounds.playStartSound).toHaveBeenCalledTimes(2);
-  });
-
-  it("with a kept sound output, wakes it once the start is asked for and cues once it succeeded", async () => {
-    const env = await setupController();
-    env.sounds.outputKept = true;
-    let wokenAfter: string[] = [];
-    env.sounds.wakeOutput.mockImplementation(() => {
-      wokenAfter = env.bridge.coreCommands();
-      return true;
-    });
     const started = deferred<null>();
     env.bridge.on("start_recording", () => started.promise);
     await press(env);
-    expect(wokenAfter).toEqual(["show_overlay_no_focus", "start_recording"]);
     expect(env.sounds.playStartSound).not.toHaveBeenCalled(); // the start has not succeeded yet
     started.resolve(null);
     await settle();
-    expect(env.played.map((p) => [p.sound, p.volume])).toEqual([["start", 0.5]]); // no reading
+    expect(env.played).toEqual([
+      { sound: "start", volume: 0.5, afterCalls: ["show_overlay_no_focus", "start_recording"] },
+    ]);
     await press(env, "escape-pressed");
-
-    env.bridge.emit("sound-server-lost");
-    expect(env.sounds.dropOutput).toHaveBeenCalledOnce();
+    expect(env.sounds.playStopSound).not.toHaveBeenCalled(); // cancelling plays nothing
   });
 
   it("records, transcribes, cleans up and delivers, in order, with both cues", async () => {
@@ -442,11 +409,9 @@ describe("DictationController cycle", () => {
     ],
   ])("cues follow the feedback settings %j", async (stored, cues) => {
     const env = await setupController({ stored });
-    env.sounds.outputKept = true;
     env.bridge.on("process_audio", () => "t");
     await dictate(env, 1);
     expect(env.played.map((p) => [p.sound, p.volume])).toEqual(cues);
-    expect(env.sounds.wakeOutput).toHaveBeenCalledTimes(cues.length ? 1 : 0);
   });
 
   it("a failed start stays idle, says the microphone is unavailable and plays nothing", async () => {

@@ -93,8 +93,6 @@ const NOTE_MS = 3000;
 /** How long the overlay shows that the hotkey is not held before the settings open. */
 const HOTKEY_NOTICE_MS = 1500;
 const COUNTDOWN_STEP_MS = 1000;
-/** The start cue waits this long at most for the first reading of the microphone. */
-const START_CUE_WAIT_MS = 100;
 /** A desktop that grants the paste keys without asking answers well within this. */
 const CONSENT_NOTE_DELAY_MS = 150;
 
@@ -161,7 +159,6 @@ export class DictationController {
 
   private recordingStartedAt = 0;
   private ticker: ReturnType<typeof setTimeout> | null = null;
-  private startCue: { volume: number; timer: ReturnType<typeof setTimeout> } | null = null;
   private countdown: ReturnType<typeof setInterval> | null = null;
   private readonly oneShots = new Set<ReturnType<typeof setTimeout>>();
   private copiedTimer: ReturnType<typeof setTimeout> | null = null;
@@ -236,7 +233,6 @@ export class DictationController {
       [CoreEvent.openSettings, () => this.openSettings()],
       [CoreEvent.openHistory, () => this.openHistory()],
       [CoreEvent.togglePolish, () => void this.togglePolish()],
-      [CoreEvent.soundServerLost, () => this.sounds.dropOutput()],
       [CoreEvent.pasteConsentRequested, () => this.onConsentRequested()],
     ];
     const unlistenSettings = this.settings.subscribe(() => this.onSettingsChanged());
@@ -255,7 +251,6 @@ export class DictationController {
     this.active = false;
     for (const unlisten of this.subscriptions.splice(0)) unlisten();
     this.stopTicker();
-    this.dropStartCue();
     this.stopCountdown();
     for (const timer of this.oneShots) clearTimeout(timer);
     this.oneShots.clear();
@@ -364,7 +359,6 @@ export class DictationController {
       const level = Math.min(1, payload * 5);
       this.levelStore.set(level);
       this.state = { ...this.state, level };
-      if (this.startCue) this.playStartCue();
     }
   }
 
@@ -444,7 +438,6 @@ export class DictationController {
     if (!this.state.recording) return;
     this.hold.clear();
     this.stopTicker();
-    this.dropStartCue();
     this.update({ recording: false, elapsedSeconds: 0, displayText: "" });
     if (this.recordingIsTest) this.update({ testDictation: null });
     try {
@@ -536,12 +529,8 @@ export class DictationController {
     this.stopCountdown();
     this.update({ displayText: "", elapsedSeconds: 0, error: null, elsewhere: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
-    const starting = invoke(CoreCommand.startRecording, { deviceId: null });
-    // The kept sound output wakes while the core starts the recording, so that the start cue,
-    // played once the start has succeeded, is heard sooner.
-    const outputAwake = this.settings.getState().audioFeedbackEnabled && this.sounds.wakeOutput();
     try {
-      await starting;
+      await invoke(CoreCommand.startRecording, { deviceId: null });
     } catch (error) {
       console.error("Failed to start recording:", error);
       this.showError({ message: MICROPHONE_UNAVAILABLE, canRetry: true });
@@ -555,42 +544,13 @@ export class DictationController {
     });
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
-    if (!audioFeedbackEnabled) return;
-    if (outputAwake) this.sounds.playStartSound(audioFeedbackVolume);
-    else this.awaitFirstReadingForStartCue(audioFeedbackVolume);
-  }
-
-  /**
-   * Without a kept sound output (before the first cue), the start cue plays once the first
-   * reading of the microphone has reached the page (or after START_CUE_WAIT_MS without one).
-   * Opening the web view's audio output holds the page for about 70 ms; opened at the start
-   * itself, it held back the first reading, the meter and the recording view by as much.
-   */
-  private awaitFirstReadingForStartCue(volume: number): void {
-    this.dropStartCue();
-    this.startCue = { volume, timer: setTimeout(() => this.playStartCue(), START_CUE_WAIT_MS) };
-  }
-
-  private playStartCue(): void {
-    const cue = this.startCue;
-    if (!cue) return;
-    this.dropStartCue();
-    // After the reading's own dispatch: the other listeners and the meter come first.
-    this.after(0, () => {
-      if (this.state.recording) this.sounds.playStartSound(cue.volume);
-    });
-  }
-
-  private dropStartCue(): void {
-    if (this.startCue) clearTimeout(this.startCue.timer);
-    this.startCue = null;
+    if (audioFeedbackEnabled) this.sounds.playStartSound(audioFeedbackVolume);
   }
 
   private async stopAndProcess(): Promise<void> {
     (document.activeElement as HTMLElement | null)?.blur?.();
     const duration = Math.floor((Date.now() - this.recordingStartedAt) / 1000);
     this.stopTicker();
-    this.dropStartCue();
     this.update({ recording: false, processing: true });
     const feedback = this.settings.getState();
     if (feedback.audioFeedbackEnabled) this.sounds.playStopSound(feedback.audioFeedbackVolume);

@@ -1,42 +1,28 @@
-import startSoundUrl from "@assets/notification-start.mp3";
-import stopSoundUrl from "@assets/notification-stop.mp3";
-import { SoundOutput } from "./SoundOutput";
-import { SoundPlayer } from "./SoundPlayer";
+import { CoreCommand, invoke } from "../bridge";
 
+/** The start and stop cues; the core plays them through the sound server. */
 export interface Sounds {
   playStartSound(volume?: number): void;
   playStopSound(volume?: number): void;
-  /** Starts waking the kept sound output ahead of a cue; false when none is open yet. */
-  wakeOutput(): boolean;
-  /** Drops the kept sound output: the sound server it was opened on has gone away. */
-  dropOutput(): void;
 }
 
-async function fetchFile(url: string): Promise<ArrayBuffer> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status}`);
-  return response.arrayBuffer();
+/** Limits a volume to 0..1; anything that is not a number plays at the default 0.5. */
+export function clampVolume(volume: number): number {
+  if (!Number.isFinite(volume)) return 0.5;
+  return Math.min(1, Math.max(0, volume));
 }
-
-let players: { start: SoundPlayer; stop: SoundPlayer } | null = null;
-let output: SoundOutput | null = null;
 
 /**
- * Creates the two players (each decodes its file at its first play); called once when the
- * interface loads.
+ * Asks the core to play a cue from its start (the same cue still playing is cut off). Silence
+ * asks for nothing, and a failure is ignored: a cue is never worth an error.
  */
-export function initSounds(): void {
-  if (players || typeof AudioContext === "undefined") return;
-  output = new SoundOutput(() => new AudioContext({ latencyHint: "interactive" }));
-  players = {
-    start: new SoundPlayer(startSoundUrl, { fetchFile, output }),
-    stop: new SoundPlayer(stopSoundUrl, { fetchFile, output }),
-  };
+function playCue(cue: "start" | "stop", volume: number): void {
+  const level = clampVolume(volume);
+  if (level === 0) return;
+  void invoke(CoreCommand.playCue, { cue, volume: level }).catch(() => undefined);
 }
 
 export const sounds: Sounds = {
-  playStartSound: (volume = 0.5) => players?.start.play(volume),
-  playStopSound: (volume = 0.5) => players?.stop.play(volume),
-  wakeOutput: () => output?.wake() ?? false,
-  dropOutput: () => output?.drop(),
+  playStartSound: (volume = 0.5) => playCue("start", volume),
+  playStopSound: (volume = 0.5) => playCue("stop", volume),
 };

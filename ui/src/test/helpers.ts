@@ -56,8 +56,6 @@ export function silentSounds(): Sounds {
   return {
     playStartSound: vi.fn(),
     playStopSound: vi.fn(),
-    wakeOutput: vi.fn(() => false),
-    dropOutput: vi.fn(),
   };
 }
 
@@ -77,10 +75,6 @@ export async function setupController(options: SetupOptions = {}) {
     playStopSound: vi.fn((volume?: number) =>
       played.push({ sound: "stop", volume, afterCalls: env.bridge.coreCommands() }),
     ),
-    /** Whether a kept output is there to wake; none until a test says so. */
-    outputKept: false,
-    wakeOutput: vi.fn((): boolean => sounds.outputKept),
-    dropOutput: vi.fn(),
   };
   const clipboard: string[] = [];
   const writeClipboard = vi.fn(async (text: string) => {
