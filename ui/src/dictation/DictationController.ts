@@ -8,6 +8,7 @@ import type { SettingsModel } from "../settings";
 import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import { classifyError, RATE_LIMIT_SECONDS, READY_TO_RETRY } from "./errorClassification";
+import { OverlayBand } from "./overlayBand";
 import { applySpokenPunctuation } from "./spokenPunctuation";
 import { vocabularyHint } from "./vocabularyHint";
 import { applyReplacements } from "./vocabularyReplacements";
@@ -126,6 +127,9 @@ export class DictationController {
   /** A take whose upload failed: Retry sends it again until the next recording starts. */
   private failedTake: { duration: number } | null = null;
   private startPending = false;
+  private readonly band = new OverlayBand(() =>
+    this.command(CoreCommand.setOverlayTopmost, { topmost: false }),
+  );
   private readonly hotkey: HotkeyModel;
   private readonly hold = new HoldToTalk();
   private hotkeyApplied = false;
@@ -196,6 +200,7 @@ export class DictationController {
     this.stopTicker();
     this.dropStartCue();
     this.stopCountdown();
+    this.band.dispose();
     for (const timer of this.oneShots) clearTimeout(timer);
     this.oneShots.clear();
     if (this.copiedTimer) clearTimeout(this.copiedTimer);
@@ -221,6 +226,7 @@ export class DictationController {
     this.startPending = true;
     try {
       console.log("[DEBUG] Showing overlay without focus steal");
+      this.band.keep();
       await this.command(CoreCommand.showOverlayNoFocus);
       this.update({ visible: true });
       const apiKey = await this.activeKeyReadAgainIfNone();
@@ -349,7 +355,7 @@ export class DictationController {
     } catch (error) {
       console.error("Error stopping recording:", error);
     }
-    await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+    await this.band.letGoNow();
   }
 
   /** Sends a take whose upload failed again; otherwise starts a new recording. */
@@ -362,6 +368,8 @@ export class DictationController {
     }
     this.failedTake = null;
     this.update({ processing: true });
+    this.band.keep();
+    await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     await this.process(take.duration, { resend: true });
   }
 
@@ -398,6 +406,7 @@ export class DictationController {
   // --- the cycle -------------------------------------------------------------------------------
 
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
+    this.band.keep();
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
     this.failedTake = null;
@@ -412,7 +421,7 @@ export class DictationController {
     } catch (error) {
       console.error("Failed to start recording:", error);
       this.showError({ message: MICROPHONE_UNAVAILABLE, canRetry: true });
-      await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+      this.band.letGoLater();
       return;
     }
     this.update({ recording: true });
@@ -467,10 +476,12 @@ export class DictationController {
       if (result !== null) await this.deliver(result.text, duration, result.polished);
     } finally {
       this.update({ processing: false, elapsedSeconds: 0 });
+      // The result, the error or the notice stays above the other windows for a while.
+      this.band.letGoLater();
     }
   }
 
-  /** Steps from "stop_recording" to raising the overlay's band; null when a step failed. */
+  /** Steps from "stop_recording" to the text to deliver; null when a step failed. */
   private async transcribeAndPolish(
     duration: number,
     resend: boolean,
@@ -503,7 +514,6 @@ export class DictationController {
         polished = polishedText !== null;
         if (polishedText !== null) text = polishedText;
       }
-      await invoke(CoreCommand.setOverlayTopmost, { topmost: false });
       return { text, polished };
     } catch (error) {
       const offered = this.fail(error);
