@@ -33,12 +33,12 @@ import {
   acceptsFocus,
   clickWithPointer,
   eventually,
-  geometry,
   isAbove,
+  overlayAtItsPlace,
+  overlayPlace,
   keptAbove,
   screenshotScreen,
   sonorixWindow,
-  workArea,
 } from "./support/x11_windows.mjs";
 
 const run = promisify(execFile);
@@ -72,30 +72,6 @@ function startTrayHost() {
       child.stdin.end("quit\n");
     },
   };
-}
-
-/** Where the overlay belongs: centred across the bottom of the screen, a little above its edge. */
-async function overlayPlace() {
-  const area = await workArea();
-  return {
-    x: area.x + Math.trunc((area.width - 400) / 2),
-    y: area.y + area.height - 95 - 48,
-    width: 400,
-    height: 95,
-  };
-}
-
-/** The overlay is shown without the keyboard, at its own place. */
-async function assertOverlayAtItsPlace() {
-  const overlay = await eventually(sonorixWindow, "the overlay shown");
-  assert.equal(await acceptsFocus(overlay), false, "the overlay refuses the keyboard");
-  const place = await overlayPlace();
-  let seen;
-  await eventually(async () => {
-    seen = await geometry(overlay);
-    return JSON.stringify(seen) === JSON.stringify(place);
-  }, "the overlay at its place").catch(() => assert.deepEqual(seen, place));
-  return overlay;
 }
 
 async function assertSonorixHasTheKeyboard() {
@@ -153,7 +129,7 @@ after(async () => {
 test("on start the program in front keeps the keyboard and the overlay stands at its place", async () => {
   await sleep(500); // the window is mapped and the page has sized it
   assert.equal(await focusedWindowName(), front.title);
-  await assertOverlayAtItsPlace();
+  await overlayAtItsPlace();
   await configureLocalProvider(app);
   assert.equal(await focusedWindowName(), front.title);
   front.close();
@@ -214,7 +190,7 @@ for (const [index, { way, prepare, open, screenshot }] of waysIn.entries()) {
 
       await clickButton(app, "Close settings");
       await keyboardBackIn(field);
-      await assertOverlayAtItsPlace();
+      await overlayAtItsPlace();
 
       await key("ctrl+alt+k");
       await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
@@ -241,7 +217,7 @@ test("opened from the tray menu's History, the history takes the keys; closed, t
     await run("xdotool", ["type", "--delay", "20", "not for the program"]);
     await clickButton(app, "Close history");
     await keyboardBackIn(field);
-    await assertOverlayAtItsPlace();
+    await overlayAtItsPlace();
     assert.equal(await field.text(), "", "no key reached the program");
   } finally {
     field.close();
@@ -293,7 +269,7 @@ test("after the settings and after the wizard, the overlay is back at its own pl
     await sleep(300);
     await clickButton(app, "Close settings");
     await keyboardBackIn(field);
-    await assertOverlayAtItsPlace();
+    await overlayAtItsPlace();
     await screenshotScreen(artifacts, "overlay-place-after-settings");
 
     await app.invoke("plugin:store|set", {
@@ -309,7 +285,7 @@ test("after the settings and after the wizard, the overlay is back at its own pl
     await sleep(300);
     await configure(app, { hasCompletedOnboarding: true });
     await keyboardBackIn(field);
-    await assertOverlayAtItsPlace();
+    await overlayAtItsPlace();
     await screenshotScreen(artifacts, "overlay-place-after-wizard");
   } finally {
     field.close();

@@ -1,5 +1,6 @@
 // What the X server and the window manager say about the windows of the X11 desktop: which
 // window is Sonorix's, whether it accepts the keyboard, where it stands and what covers what.
+import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { sleep } from "./desktop.mjs";
@@ -14,11 +15,12 @@ async function output(program, args) {
 const isViewable = async (id) =>
   /Map State: IsViewable/.test(await output("xwininfo", ["-id", String(id)]).catch(() => ""));
 
-/** The id of Sonorix's shown window ("Sonorix"), or null while none is shown. */
+/** The id of Sonorix's shown window ("Sonorix", managed by the window manager), or null. */
 export async function sonorixWindow() {
   const found = await output("xdotool", ["search", "--name", "^Sonorix$"]).catch(() => "");
-  for (const id of found.trim().split("\n").filter(Boolean))
-    if (await isViewable(id)) return Number(id);
+  const managed = await stackingOrder();
+  for (const id of found.trim().split("\n").filter(Boolean).map(Number))
+    if (managed.includes(id) && (await isViewable(id))) return id;
   return null;
 }
 
@@ -99,4 +101,28 @@ export async function clickWithPointer(app, element, windowId) {
 /** Saves the whole screen as <folder>/<name>.png. */
 export function screenshotScreen(folder, name) {
   return run("import", ["-window", "root", `${folder}/${name}.png`]);
+}
+
+/** Where the overlay belongs: centred across the bottom of the screen, a little above its edge. */
+export async function overlayPlace() {
+  const area = await workArea();
+  return {
+    x: area.x + Math.trunc((area.width - 400) / 2),
+    y: area.y + area.height - 95 - 48,
+    width: 400,
+    height: 95,
+  };
+}
+
+/** Waits until the overlay shows at its own place, refusing the keyboard; yields its id. */
+export async function overlayAtItsPlace() {
+  const overlay = await eventually(sonorixWindow, "the overlay shown");
+  assert.equal(await acceptsFocus(overlay), false, "the overlay refuses the keyboard");
+  const place = await overlayPlace();
+  let seen;
+  await eventually(async () => {
+    seen = await geometry(overlay);
+    return JSON.stringify(seen) === JSON.stringify(place);
+  }, "the overlay at its place").catch(() => assert.deepEqual(seen, place));
+  return overlay;
 }
