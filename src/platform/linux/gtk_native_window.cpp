@@ -125,7 +125,7 @@ class GtkNativeWindow final : public NativeWindow {
     if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
     if (gtk_window_is_active(window_)) {
       gtk_widget_hide(GTK_WIDGET(window_));
-      remember(place);
+      remember(place);  // hiding noted where the settings stood
       show_without_focus();
     }
     // GTK applies the new size the page just asked for at the position it last asked for
