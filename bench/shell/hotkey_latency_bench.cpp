@@ -41,7 +41,6 @@ struct Harness {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     native = sonorix::platform::make_gtk_native_window(GTK_WINDOW(window));
     context.events = &sink;
-    context.main_window = native.get();
     context.request_exit = [](int) {};
     context.icon_png = icon;
     context.audio_state = sonorix::audio::make_app_audio_state();

@@ -36,7 +36,6 @@ std::expected<std::shared_ptr<void>, std::string> set_up(host::Application& app,
                                                          platform::InstanceClaim* instance) {
   shell::SetupContext context{
       .events = &app.events(),
-      .main_window = app.main_window(),
       .request_exit = [&app](int code) { app.request_exit(code); },
       .icon_png = app.icon_png(),
       .audio_state = app.state().get<audio::AppAudioState>(),

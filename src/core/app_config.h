@@ -40,7 +40,7 @@ inline constexpr WindowDefinition kMainWindow{
     .decorated = false,
     .transparent = true,
     .visible = true,
-    .focused = true,
+    .focused = false,  // the overlay never takes the focus, on start included
     .always_on_top = false,
 };
 

@@ -95,6 +95,8 @@ std::expected<MainWindow, std::string> create_main_window(const core::WindowDefi
 
   const std::string url = std::string(core::kAppOrigin) + definition.page;
   webkit_web_view_load_uri(view, url.c_str());
+  gtk_window_set_accept_focus(gtk_window, definition.focused);
+  gtk_window_set_focus_on_map(gtk_window, definition.focused);
   if (definition.visible) {
     gtk_widget_show_all(window);
     if (definition.focused) gtk_window_present(gtk_window);

@@ -18,11 +18,14 @@ class NativeWindow {
   // Enters or leaves the always-on-top band without moving, resizing or focusing the window,
   // and shows it when hidden.
   virtual void set_topmost(bool topmost) = 0;
-  // Restores the window from minimized, shows it and gives it the keyboard focus (tray click,
-  // settings, history); from then on the window accepts the focus again.
+  // Restores the window from minimized, shows it and gives it the keyboard focus (the history,
+  // which keeps the window's size): the window leaves the overlay role.
   virtual void activate() = 0;
-  // The page sized the window for a role. Where the desktop has a surface of its own for
-  // overlays, the page moves there for the overlay and back to the ordinary window otherwise.
+  // The page sized the window for a role. The ordinary role (settings, wizard) accepts the focus
+  // and takes it; the overlay never takes the focus, gives it back to the program behind, and
+  // goes to its own place on the screen the user works on. Where the desktop has a surface of
+  // its own for overlays, the page moves there for the overlay and back to the ordinary window
+  // otherwise.
   virtual void set_role(WindowRole role) = 0;
   // Where the desktop places windows itself (Wayland), has it place the shown window anew, as it
   // places a window that opens, and returns true; returns false where the app places it.

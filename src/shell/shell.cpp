@@ -113,8 +113,8 @@ std::expected<std::unique_ptr<Shell>, std::string> build_shell(SetupContext& con
   tray.on_menu_item = [events, exit = context.request_exit](std::string_view id) {
     handle_menu_item(id, events, exit);
   };
-  tray.on_icon_event = [window = context.main_window](const platform::TrayIconEvent& event) {
-    handle_tray_icon_event(event, window);
+  tray.on_icon_event = [events](const platform::TrayIconEvent& event) {
+    handle_tray_icon_event(event, events);
   };
   auto icon = platform.make_tray(std::move(tray));
   if (!icon) return std::unexpected(icon.error());

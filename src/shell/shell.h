@@ -27,15 +27,14 @@ using ShellSlot = std::shared_ptr<ShellSlotRecord>;
 
 inline ShellSlot make_shell_slot() { return std::make_shared<ShellSlotRecord>(); }
 
-// What the set-up step needs from the host. The event sink and the window must outlive the
-// Shell that the step returns.
+// What the set-up step needs from the host. The event sink must outlive the Shell that the step
+// returns.
 struct SetupContext {
   core::EventSink* events = nullptr;
-  platform::NativeWindow* main_window = nullptr;  // brought forward by a left click on the tray
-  std::function<void(int)> request_exit;          // "Quit" asks with 0; empty: exit at once
-  std::span<const unsigned char> icon_png;        // the tray image
-  audio::AppAudioState audio_state;               // whether a recording runs right now
-  ShellSlot slot;                                 // optional: filled with the built shell
+  std::function<void(int)> request_exit;    // "Quit" asks with 0; empty: exit at once
+  std::span<const unsigned char> icon_png;  // the tray image
+  audio::AppAudioState audio_state;         // whether a recording runs right now
+  ShellSlot slot;                           // optional: filled with the built shell
 };
 
 // The dictation binding as the key handler reads it; shared by the Shell and that handler.

@@ -30,13 +30,13 @@ void handle_menu_item(std::string_view item_id, core::EventSink* events,
   }
 }
 
-void handle_tray_icon_event(const platform::TrayIconEvent& event, platform::NativeWindow* window) {
+void handle_tray_icon_event(const platform::TrayIconEvent& event, core::EventSink* events) {
   using platform::TrayIconEvent;
   const bool left_release = event.kind == TrayIconEvent::Kind::Click &&
                             event.button == platform::MouseButton::Left &&
                             event.state == platform::ButtonState::Up;
-  if (!left_release || window == nullptr) return;
-  window->activate();
+  if (!left_release || events == nullptr) return;
+  emit_quietly(*events, core::events::kOpenSettings);
 }
 
 }  // namespace sonorix::shell

@@ -18,8 +18,9 @@ std::vector<platform::TrayMenuItem> tray_menu_items();
 void handle_menu_item(std::string_view item_id, core::EventSink* events,
                       const std::function<void(int)>& request_exit);
 
-// Icon handler: a left click, at the button's release, brings the window forward (restored,
-// shown, focused). Everything else does nothing; the page is not told.
-void handle_tray_icon_event(const platform::TrayIconEvent& event, platform::NativeWindow* window);
+// Icon handler: a left click, at the button's release, opens the settings as the menu's
+// "Settings" does (the window takes the keyboard only in a role that wants it, never as the
+// overlay). Everything else does nothing.
+void handle_tray_icon_event(const platform::TrayIconEvent& event, core::EventSink* events);
 
 }  // namespace sonorix::shell

@@ -10,9 +10,10 @@ import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { By, Key } from "selenium-webdriver";
-import { App } from "./support/app.mjs";
+import { App, artifacts } from "./support/app.mjs";
 import { sleep, speak, storedKey } from "./support/desktop.mjs";
 import { ListingServer } from "./support/listing_server.mjs";
+import { overlayAtItsPlace, screenshotScreen } from "./support/x11_windows.mjs";
 
 const run = promisify(execFile);
 const FAKE_GROQ_KEY = "gsk_FAKE_test_0000000000";
@@ -222,4 +223,7 @@ test("the finish leaves the 400×95 overlay showing Ready", async () => {
   assert.equal(JSON.parse(readFileSync(settingsPath, "utf8")).hasCompletedOnboarding, true);
   await app.screenshot("onboarding-6-overlay-ready");
   assert.equal(await currentStep(), null);
+  // Not where the wizard stood: the overlay's own place, without the keyboard.
+  await overlayAtItsPlace();
+  await screenshotScreen(artifacts, "onboarding-6-overlay-at-its-place");
 });

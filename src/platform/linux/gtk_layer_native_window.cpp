@@ -2,11 +2,10 @@
 
 #include <gtk-layer-shell/gtk-layer-shell.h>
 
+#include "platform/linux/overlay_place.h"
+
 namespace sonorix::platform {
 namespace {
-
-// Room between the overlay and the bottom edge of the screen.
-constexpr int kBottomMargin = 48;
 
 GtkWindow* make_layer_window(GtkWindow* like) {
   GtkWindow* layer = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -16,7 +15,7 @@ GtkWindow* make_layer_window(GtkWindow* like) {
   gtk_layer_set_layer(layer, GTK_LAYER_SHELL_LAYER_TOP);
   gtk_layer_set_keyboard_mode(layer, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
   gtk_layer_set_anchor(layer, GTK_LAYER_SHELL_EDGE_BOTTOM, TRUE);
-  gtk_layer_set_margin(layer, GTK_LAYER_SHELL_EDGE_BOTTOM, kBottomMargin);
+  gtk_layer_set_margin(layer, GTK_LAYER_SHELL_EDGE_BOTTOM, kOverlayBottomMargin);
   gtk_layer_set_exclusive_zone(layer, 0);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(layer))))
     gtk_widget_set_visual(GTK_WIDGET(layer), visual);
@@ -100,9 +99,14 @@ class GtkLayerNativeWindow final : public NativeWindow {
       gtk_widget_hide(GTK_WIDGET(window_));
       if (shown) show_overlay();
     } else {
+      // The settings and the wizard take the keyboard; the overlay's surface never does.
       move_page(overlay_, window_);
       gtk_widget_hide(GTK_WIDGET(overlay_));
-      if (shown) gtk_widget_show(GTK_WIDGET(window_));
+      gtk_window_set_accept_focus(window_, TRUE);
+      gtk_window_set_focus_on_map(window_, TRUE);
+      if (!shown) return;
+      gtk_widget_show(GTK_WIDGET(window_));
+      gtk_window_present(window_);
     }
   }
 

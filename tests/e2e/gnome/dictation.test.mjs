@@ -6,6 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { By } from "selenium-webdriver";
 import { resolve } from "node:path";
 import { App } from "../support/app.mjs";
 import {
@@ -267,5 +268,54 @@ test("closing the settings gives the keyboard back to the program behind them: t
     assert.equal(await field.waitForText("hello, world.", 15000), "hello, world.");
   } finally {
     field.close();
+  }
+});
+
+test("the settings opened from the overlay's gear take the keys typed; closed, the next dictation lands in the program", async () => {
+  await sonorixShortcut();
+  const field = await startTextField();
+  const typed = "sk-test-typed-on-gnome";
+  try {
+    await app.driver.findElement(By.css('[aria-label="Settings"]')).click();
+    const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
+    if (items.length) await items[0].click(); // where the gear opens a menu
+    await waitForOverlay(
+      app,
+      (text) => /Audio Settings|API Configuration/.test(text),
+      "the settings",
+    );
+    await field.waitForFocus("out", 1);
+    const window = await x11Window("Sonorix");
+    await until(async () => (await activeX11Window()) === window.id, "the settings are active");
+    const hints = execFileSync("xprop", ["-id", String(window.id), "WM_HINTS"], {
+      encoding: "utf8",
+    });
+    assert.doesNotMatch(hints, /accepts input or input focus: False/);
+
+    await app.driver.findElement(By.css("#settings-tab-api")).click();
+    const keyField = await app.driver.findElement(By.css('input[aria-label="API Key"]'));
+    await keyField.click();
+    const keysBefore = field.keysSeen.length;
+    await keys("-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace", typed);
+    await until(
+      async () => (await keyField.getAttribute("value")) === typed,
+      "the typed key in the key field",
+    );
+    await screenshot("gnome-settings-from-gear-typed-key");
+    assert.equal(field.keysSeen.length, keysBefore, "no key reached the program behind");
+    await keys("-k", "Return"); // Enter saves the key
+
+    const closed = field.focus.length;
+    await clickButton(app, "Close settings");
+    await field.waitForFocus("in", closed, 5000);
+    await pressHotkey();
+    await recording();
+    await speak("hello comma world period");
+    await pressHotkey();
+    assert.equal(await field.waitForText("hello, world.", 15000), "hello, world.");
+    assert.equal(provider.uploads.at(-1).authorization, `Bearer ${typed}`);
+  } finally {
+    field.close();
+    await configureLocalProvider(app);
   }
 });

@@ -37,6 +37,19 @@ export async function focusedWindowName() {
   return stdout.trim();
 }
 
+// xdotool's search fails when a window goes away while it reads the windows' names: it is asked
+// again then.
+async function searchWindow(title) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run("xdotool", ["search", "--sync", "--name", `^${title}$`]);
+    } catch (error) {
+      if (attempt >= 5 || !/BadWindow/.test(String(error.message))) throw error;
+      await sleep(100);
+    }
+  }
+}
+
 // A zenity entry that has the focus; `text()` presses Return and yields what it holds.
 export async function startTextField(title) {
   const child = spawn("zenity", ["--entry", `--title=${title}`, "--text=Type here"], {
@@ -45,7 +58,7 @@ export async function startTextField(title) {
   let output = "";
   child.stdout.on("data", (chunk) => (output += chunk));
   const exited = new Promise((resolve) => child.on("exit", resolve));
-  const { stdout } = await run("xdotool", ["search", "--sync", "--name", `^${title}$`]);
+  const { stdout } = await searchWindow(title);
   const id = stdout.trim().split("\n")[0];
   await sleep(300);
   await run("xdotool", ["windowactivate", "--sync", id]);

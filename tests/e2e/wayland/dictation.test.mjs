@@ -168,6 +168,48 @@ test("the settings come forward as an ordinary window that needs no lines to bin
   await screenshot("wayland-overlay-ready");
 });
 
+test("the settings opened from the overlay's gear take the keys typed; closed, the next dictation lands in the program", async () => {
+  const field = await startTextField();
+  const typed = "sk-test-typed-on-sway";
+  try {
+    await app.driver.findElement(By.css('[aria-label="Settings"]')).click();
+    const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
+    if (items.length) await items[0].click(); // where the gear opens a menu
+    await waitForOverlay(
+      app,
+      (text) => /Audio Settings|API Configuration/.test(text),
+      "the settings",
+    );
+    for (let i = 0; i < 40 && (await focusedApp()) !== "com.sonorix.app"; i++) await sleep(50);
+    assert.equal(await focusedApp(), "com.sonorix.app", "the settings have the keyboard");
+
+    await app.driver.findElement(By.css("#settings-tab-api")).click();
+    const keyField = await app.driver.findElement(By.css('input[aria-label="API Key"]'));
+    await keyField.click();
+    const keysBefore = field.keysSeen.length;
+    await keys("-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace", typed);
+    for (let i = 0; i < 40 && (await keyField.getAttribute("value")) !== typed; i++)
+      await sleep(50);
+    assert.equal(await keyField.getAttribute("value"), typed, "the typed key in the key field");
+    assert.equal(field.keysSeen.length, keysBefore, "no key reached the program behind");
+    await screenshot("wayland-settings-from-gear-typed-key");
+    await keys("-k", "Return"); // Enter saves the key
+
+    await clickButton(app, "Close settings");
+    for (let i = 0; i < 40 && (await focusedApp()) !== TARGET_APP; i++) await sleep(50);
+    assert.equal(await focusedApp(), TARGET_APP, "the keyboard is back in the program");
+    await keys("-M", "ctrl", "-k", "space", "-m", "ctrl");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("hello comma world period");
+    await keys("-M", "ctrl", "-k", "space", "-m", "ctrl");
+    assert.equal(await field.waitForText("hello, world.", 15000), "hello, world.");
+    assert.equal(provider.uploads.at(-1).authorization, `Bearer ${typed}`);
+  } finally {
+    field.close();
+    await configureLocalProvider(app);
+  }
+});
+
 test("a new hotkey is bound in sway in place of the old one, and Sonorix unbinds its keys when it quits", async () => {
   const field = await startTextField();
   try {

@@ -22,7 +22,6 @@ class HotkeysTest : public ::testing::Test {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     native_ = platform::make_gtk_native_window(GTK_WINDOW(window_));
     context_.events = &sink_;
-    context_.main_window = native_.get();
     context_.request_exit = [](int) {};
     context_.icon_png = icon_;
     context_.audio_state = audio::make_app_audio_state();

@@ -144,6 +144,35 @@ TEST_F(OverlayWindowTest, ActivateTakesTheFocusAgainEvenFromMinimized) {
   EXPECT_TRUE(pump_until([&] { return focused_window_name() == kOverlayTitle; }));
 }
 
+// The settings take the keyboard from the program in front; back as the overlay, the window
+// gives it back and goes to its place at the bottom of the screen, not where the settings stood.
+TEST_F(OverlayWindowTest, TheOrdinaryRoleTakesTheKeyboardAndTheOverlayGivesItBackAtItsPlace) {
+  gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);  // as Sonorix's window
+  ZenityEntry zenity("Sonorix role target");
+  const auto accepts_input = [&] {
+    return run_command("xprop -id " + std::to_string(xid_) + " WM_HINTS")
+               .out.find("accepts input or input focus: False") == std::string::npos;
+  };
+  EXPECT_FALSE(accepts_input());
+
+  gtk_window_resize(GTK_WINDOW(window_), 700, 550);
+  native_->set_role(platform::WindowRole::Ordinary);
+  EXPECT_TRUE(pump_until([&] { return focused_window_name() == kOverlayTitle; }));
+  EXPECT_TRUE(accepts_input());
+  gtk_window_move(GTK_WINDOW(window_), 10, 20);
+  pump_for(200ms);
+
+  gtk_window_resize(GTK_WINDOW(window_), 400, 95);
+  native_->set_role(platform::WindowRole::Overlay);
+  EXPECT_TRUE(pump_until([&] { return focused_window_name() == zenity.title(); }));
+  EXPECT_FALSE(accepts_input());
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+  const std::pair place{area.x + (area.width - 400) / 2, area.y + area.height - 95 - 48};
+  EXPECT_TRUE(pump_until([&] { return screen_position(xid_) == place; }))
+      << screen_position(xid_).first << "," << screen_position(xid_).second;
+}
+
 TEST_F(OverlayWindowTest, CommandsOnADestroyedWindowDoNothingAndReplyNull) {
   gtk_widget_destroy(window_);
   window_ = nullptr;

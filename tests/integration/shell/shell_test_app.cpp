@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   sonorix::shell::SetupContext context;
   context.events = &sink;
-  context.main_window = native.get();
   context.request_exit = [&exit_code](int code) {
     exit_code = code;
     gtk_main_quit();

@@ -34,7 +34,6 @@ class TrayTest : public ::testing::Test {
     xid_ = xid_of(window_);
     native_ = platform::make_gtk_native_window(GTK_WINDOW(window_));
     context_.events = &sink_;
-    context_.main_window = native_.get();
     context_.request_exit = [this](int code) { exit_code_ = code; };
     context_.icon_png = icon_;
     context_.audio_state = audio::make_app_audio_state();
@@ -61,10 +60,6 @@ class TrayTest : public ::testing::Test {
   std::string ask(const std::string& command) {
     host_->write_line(command);
     return host_->read_line().value_or("(no answer)");
-  }
-
-  bool focused_here() {
-    return pump_until([&] { return is_viewable(xid_) && focused_window_name() == kWindowTitle; });
   }
 
   std::vector<unsigned char> icon_ = icon_png();
@@ -134,23 +129,12 @@ TEST_F(TrayTest, MenuItemsSendTheirEventsAndQuitAsksForExitZero) {
   EXPECT_EQ(sink_.events.size(), 3u);
 }
 
-TEST_F(TrayTest, ActivateBringsAHiddenOrMinimizedWindowForwardWithFocus) {
+TEST_F(TrayTest, ActivateOpensTheSettingsAsTheMenuDoes) {
   start_host();
   set_up_shell();
   ask("wait-registered");
-  ZenityEntry zenity("Sonorix tray activate target");
-  native_->hide();
-  ASSERT_TRUE(pump_until([&] { return !is_viewable(xid_); }));
-
   EXPECT_EQ(ask("activate"), "ok");
-  EXPECT_TRUE(focused_here());
-
-  gtk_window_iconify(GTK_WINDOW(window_));
-  ASSERT_TRUE(pump_until([&] { return !is_viewable(xid_); }));
-  ASSERT_TRUE(focus_window(zenity.xid()));
-  EXPECT_EQ(ask("activate"), "ok");
-  EXPECT_TRUE(focused_here());
-  EXPECT_EQ(sink_.events, Events{});
+  EXPECT_TRUE(pump_until([&] { return sink_.events == Events{"open-settings null"}; }));
 }
 
 TEST_F(TrayTest, AHostThatAsksForTheItemsOwnMenuGetsAWorkingPopup) {
@@ -224,20 +208,16 @@ TEST_F(TrayTest, WithoutAHostTheXEmbedIconActivatesOnLeftClickAndOpensTheMenuOnR
   const std::string at =
       "xdotool mousemove " + std::to_string(centre->first) + " " + std::to_string(centre->second);
 
-  ZenityEntry zenity("Sonorix xembed target");
-  native_->hide();
-  ASSERT_TRUE(pump_until([&] { return !is_viewable(xid_); }));
   run_command(at + " click 1");
-  EXPECT_TRUE(focused_here());
-  pump_for(200ms);
-  EXPECT_EQ(sink_.events, Events{}) << "a left click only brings the window forward";
+  EXPECT_TRUE(pump_until([&] { return sink_.events == Events{"open-settings null"}; }))
+      << "a left click opens the settings";
 
-  ASSERT_TRUE(focus_window(zenity.xid()));
   run_command(at + " click 3");
   pump_for(500ms);
-  run_command("xdotool key Down Return");
-  EXPECT_TRUE(pump_until([&] { return sink_.events == Events{"open-settings null"}; }))
-      << sink_.events.size();
+  run_command("xdotool key Down Down Return");
+  EXPECT_TRUE(pump_until([&] {
+    return sink_.events == Events{"open-settings null", "open-history null"};
+  })) << sink_.events.size();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include "fake_window.h"
 #include "platform/key_binding_text.h"
 #include "recording_sink.h"
 #include "shell/hotkey_commands.h"
@@ -16,7 +15,6 @@ namespace {
 using platform::KeyBinding;
 using platform::KeyState;
 using ::testing::ElementsAre;
-using testing::FakeWindow;
 using testing::RecordingSink;
 
 std::string name_of(const KeyBinding& binding) { return platform::accelerator_text(binding); }
@@ -79,7 +77,6 @@ class ShellSetupTest : public ::testing::Test {
  protected:
   ShellSetupTest() {
     context.events = &sink;
-    context.main_window = &window;
     context.request_exit = [this](int code) { exit_code = code; };
     context.icon_png = icon;
     context.audio_state = audio::make_app_audio_state();
@@ -97,7 +94,6 @@ class ShellSetupTest : public ::testing::Test {
 
   const std::vector<unsigned char> icon{0x89, 'P', 'N', 'G'};
   RecordingSink sink;
-  FakeWindow window;
   std::optional<int> exit_code;
   SetupContext context;
   FakeDesktop desktop;
@@ -193,9 +189,9 @@ TEST_F(ShellSetupTest, HandlersReachTheEventsTheWindowAndTheExit) {
   desktop.tray.on_menu_item("toggle_polish");
   desktop.tray.on_icon_event({platform::TrayIconEvent::Kind::Click, platform::MouseButton::Left,
                               platform::ButtonState::Up});
-  EXPECT_THAT(sink.events, ElementsAre("hotkey-pressed null", "hotkey-released null",
-                                       "escape-pressed null", "toggle-polish null"));
-  EXPECT_THAT(window.calls, ElementsAre("activate"));
+  EXPECT_THAT(sink.events,
+              ElementsAre("hotkey-pressed null", "hotkey-released null", "escape-pressed null",
+                          "toggle-polish null", "open-settings null"));
   desktop.tray.on_menu_item("quit");
   EXPECT_EQ(exit_code, 0);
 }

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "fake_window.h"
 #include "recording_sink.h"
 
 namespace sonorix::shell {
@@ -14,7 +13,6 @@ namespace {
 using platform::ButtonState;
 using platform::MouseButton;
 using platform::TrayIconEvent;
-using testing::FakeWindow;
 using testing::RecordingSink;
 
 TEST(TrayMenu, HasTheFourItemsInOrder) {
@@ -65,16 +63,16 @@ TEST(MenuHandler, QuitWithNoOneToAskEndsTheProcessWithZero) {
 
 struct IconCase {
   TrayIconEvent event;
-  bool activates;
+  bool opens_settings;
 };
 
 class IconHandlerTest : public ::testing::TestWithParam<IconCase> {};
 
-TEST_P(IconHandlerTest, OnlyALeftButtonReleaseActivatesTheWindow) {
-  FakeWindow window;
-  handle_tray_icon_event(GetParam().event, &window);
-  EXPECT_EQ(window.calls, GetParam().activates ? std::vector<std::string>{"activate"}
-                                               : std::vector<std::string>{});
+TEST_P(IconHandlerTest, OnlyALeftButtonReleaseOpensTheSettings) {
+  RecordingSink sink;
+  handle_tray_icon_event(GetParam().event, &sink);
+  EXPECT_EQ(sink.events, GetParam().opens_settings ? std::vector<std::string>{"open-settings null"}
+                                                   : std::vector<std::string>{});
 }
 
 using Kind = TrayIconEvent::Kind;
@@ -89,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{{Kind::Move, MouseButton::Left, ButtonState::Up}, false},
                       IconCase{{Kind::Leave, MouseButton::Left, ButtonState::Up}, false}));
 
-TEST(IconHandler, WithoutAWindowNothingHappens) {
+TEST(IconHandler, WithoutAnEventSinkNothingHappens) {
   EXPECT_NO_THROW(
       handle_tray_icon_event({Kind::Click, MouseButton::Left, ButtonState::Up}, nullptr));
 }

@@ -7,6 +7,7 @@ import {
   OWN_WINDOW_NOTE,
   POLISH_FAILED_NOTE,
 } from "./DictationController";
+import { RESULT_ABOVE_MS } from "./overlayBand";
 
 let log: ReturnType<typeof vi.spyOn>;
 let errors: ReturnType<typeof vi.spyOn>;
@@ -70,14 +71,12 @@ describe("DictationController cycle", () => {
       "start_recording",
       "stop_recording",
       "process_audio",
-      "set_overlay_topmost",
       "inject_text",
     ]);
     expect(env.bridge.argsOf("start_recording")).toEqual([{ deviceId: null }]);
     expect(env.bridge.argsOf("process_audio")).toEqual([
       { apiKey: FAKE_KEY, language: "en", provider: "groq", sttModel: "whisper-large-v3-turbo" },
     ]);
-    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([{ topmost: false }]);
     expect(env.bridge.argsOf("inject_text")).toEqual([
       { text: "hello, world.", method: "automatic" },
     ]);
@@ -420,11 +419,7 @@ describe("DictationController cycle", () => {
       throw "No input device available";
     });
     await press(env);
-    expect(env.bridge.coreCommands()).toEqual([
-      "show_overlay_no_focus",
-      "start_recording",
-      "set_overlay_topmost",
-    ]);
+    expect(env.bridge.coreCommands()).toEqual(["show_overlay_no_focus", "start_recording"]);
     expect(env.controller.getState().recording).toBe(false);
     expect(env.sounds.playStartSound).not.toHaveBeenCalled();
     expect(errors).toHaveBeenCalledWith("Failed to start recording:", "No input device available");
@@ -573,6 +568,51 @@ describe("DictationController polish that yields no text", () => {
   });
 });
 
+describe("DictationController overlay band", () => {
+  const ended = (env: Env) =>
+    env.bridge.calls.filter((c) => c.cmd === "set_overlay_topmost").map((c) => c.args);
+
+  it.each([
+    { ending: "the result", fault: null, shows: { displayText: "hello, world." } },
+    { ending: "an error", fault: "process_audio", shows: { displayText: "" } },
+    {
+      ending: "the Paste Failed notice",
+      fault: "inject_text",
+      shows: { injectionNote: INJECTION_NOTE },
+    },
+  ])(
+    "stays above the other windows while $ending shows, then lets them cover it",
+    async ({ fault, shows }) => {
+      const env = await setupController();
+      env.bridge.on("process_audio", () => {
+        if (fault === "process_audio") throw "Request failed: network error";
+        return "hello comma world period";
+      });
+      if (fault === "inject_text")
+        env.bridge.on("inject_text", () => {
+          throw "no keyboard";
+        });
+      await dictate(env);
+      expect(env.controller.getState()).toMatchObject({ processing: false, ...shows });
+      await vi.advanceTimersByTimeAsync(RESULT_ABOVE_MS - 1);
+      expect(ended(env)).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(ended(env)).toEqual([{ topmost: false }]);
+    },
+  );
+
+  it("a dictation started while the result shows keeps the overlay above", async () => {
+    const env = await setupController();
+    env.bridge.on("process_audio", () => "first");
+    await dictate(env);
+    await vi.advanceTimersByTimeAsync(RESULT_ABOVE_MS - 100);
+    await press(env);
+    await vi.advanceTimersByTimeAsync(RESULT_ABOVE_MS * 2);
+    expect(env.controller.getState().recording).toBe(true);
+    expect(ended(env)).toEqual([]);
+  });
+});
+
 describe("DictationController errors", () => {
   it.each([
     [
@@ -632,8 +672,8 @@ describe("DictationController errors", () => {
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
       ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
-      "process_audio",
       "set_overlay_topmost",
+      "process_audio",
       "inject_text",
     ]);
     expect(env.controller.getState()).toMatchObject({ recording: false, error: null });
@@ -657,10 +697,16 @@ describe("DictationController errors", () => {
     await vi.advanceTimersByTimeAsync(5000);
     await env.controller.retry();
     expect(env.bridge.coreCommands()).toEqual([
-      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
-      "process_audio",
       "set_overlay_topmost",
+      ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
+      "set_overlay_topmost",
+      "process_audio",
       "inject_text",
+    ]);
+    // The error had shown long enough to be covered; the resend raises the overlay again.
+    expect(env.bridge.argsOf("set_overlay_topmost")).toEqual([
+      { topmost: false },
+      { topmost: true },
     ]);
     expect(env.bridge.argsOf("inject_text")).toEqual([{ text: "kept words", method: "automatic" }]);
     expect(env.controller.getState()).toMatchObject({

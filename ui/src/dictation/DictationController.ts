@@ -13,6 +13,7 @@ import {
   READY_TO_RETRY,
   serverMessage,
 } from "./errorClassification";
+import { OverlayBand } from "./overlayBand";
 import { advance, isWorking, newTake, type Take } from "./takeMachine";
 import { applySpokenPunctuation } from "./spokenPunctuation";
 import { vocabularyHint } from "./vocabularyHint";
@@ -184,6 +185,9 @@ export class DictationController {
   /** Whether the core was last told that takes are being processed. */
   private toldProcessing = false;
   private startPending = false;
+  private readonly band = new OverlayBand(() =>
+    this.command(CoreCommand.setOverlayTopmost, { topmost: false }),
+  );
   private readonly hotkey: HotkeyModel;
   private readonly hold = new HoldToTalk();
   private hotkeyApplied = false;
@@ -252,6 +256,7 @@ export class DictationController {
     for (const unlisten of this.subscriptions.splice(0)) unlisten();
     this.stopTicker();
     this.stopCountdown();
+    this.band.dispose();
     for (const timer of this.oneShots) clearTimeout(timer);
     this.oneShots.clear();
     if (this.copiedTimer) clearTimeout(this.copiedTimer);
@@ -310,6 +315,7 @@ export class DictationController {
     try {
       if (!this.recordingIsTest) {
         console.log("[DEBUG] Showing overlay without focus steal");
+        this.band.keep();
         await this.command(CoreCommand.showOverlayNoFocus);
         this.update({ visible: true });
       }
@@ -445,7 +451,8 @@ export class DictationController {
     } catch (error) {
       console.error("Error stopping recording:", error);
     }
-    await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+    // Nothing to read: let go at once, unless earlier takes are still being processed.
+    if (this.queue.length === 0) await this.band.letGoNow();
     this.syncProcessing();
     this.showFailedWhenIdle();
   }
@@ -462,6 +469,8 @@ export class DictationController {
     this.failed.shift();
     this.showError(null);
     advance(take, "retried");
+    this.band.keep();
+    await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     await this.enqueue(take);
   }
 
@@ -524,6 +533,7 @@ export class DictationController {
   // --- the cycle -------------------------------------------------------------------------------
 
   private async beginRecording({ fromOverlay }: { fromOverlay: boolean }): Promise<void> {
+    this.band.keep();
     this.recordingTarget = this.recordingIsTest ? Promise.resolve(null) : this.focusedWindow();
     if (fromOverlay) await this.command(CoreCommand.setOverlayTopmost, { topmost: true });
     this.stopCountdown();
@@ -534,7 +544,7 @@ export class DictationController {
     } catch (error) {
       console.error("Failed to start recording:", error);
       this.showError({ message: MICROPHONE_UNAVAILABLE, canRetry: true });
-      await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
+      this.band.letGoLater();
       return;
     }
     this.update({
@@ -589,6 +599,8 @@ export class DictationController {
     } finally {
       this.working = false;
     }
+    // The result, the error or the notice stays above the other windows for a while.
+    if (!this.state.recording) this.band.letGoLater();
     this.showFailedWhenIdle();
   }
 
@@ -630,8 +642,6 @@ export class DictationController {
         // Tried in the wizard: shown there, never pasted nor kept in the history.
         this.update({ testDictation: { stage: "done", text } });
       } else {
-        if (!this.state.recording)
-          await this.command(CoreCommand.setOverlayTopmost, { topmost: false });
         await this.deliverTo(take.target, text, take.duration, polished);
       }
       advance(take, "delivered");

@@ -114,6 +114,42 @@ describe("RootView window size", () => {
     controller.dispose();
   });
 
+  it("the history takes the keyboard in the window's size; closed, the overlay size comes back", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true });
+    await step();
+    bridge.calls.length = 0;
+    await act(async () => bridge.emit("open-history"));
+    await step();
+    expect(windowCalls(bridge)).toEqual([
+      ["show", {}],
+      ["set_focus", {}],
+      ["set_focus", {}],
+    ]);
+
+    bridge.calls.length = 0;
+    act(() => controller.closeHistory());
+    await step();
+    expect(windowCalls(bridge)).toEqual([
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 400, height: 95 }],
+    ]);
+    controller.dispose();
+  });
+
+  it("a hotkey without a key sizes the window for the settings, which takes the keyboard", async () => {
+    const { bridge, controller } = mount({ hasCompletedOnboarding: true }, {});
+    await step();
+    bridge.calls.length = 0;
+    await act(async () => bridge.emit("hotkey-pressed"));
+    await step(1000);
+    expect(windowCalls(bridge)).toEqual([
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 700, height: 550 }],
+      ["center", {}],
+    ]);
+    controller.dispose();
+  });
+
   it("logs a failed resize", async () => {
     const bridge = new FakeBridge().on("plugin:window|set_size", () => {
       throw "not allowed";
@@ -190,8 +226,8 @@ describe("RootView overlay", () => {
     await step();
     expect(bridge.coreCommands()).toEqual([
       ...Array(3).fill("get_provider_api_key"), // a key mended meanwhile is read
-      "process_audio",
       "set_overlay_topmost",
+      "process_audio",
       "inject_text",
     ]);
     expect(screen.getByText("sent again")).toBeInTheDocument();

@@ -54,6 +54,7 @@ function RootContent({
   const dictation = useModel(controller);
   const settingsSized = useWindowSizing({
     settingsOpen: dictation.settingsOpen,
+    historyOpen: dictation.historyOpen,
     hasCompletedOnboarding: prefs.hasCompletedOnboarding,
     isLoading: prefs.isLoading,
   });

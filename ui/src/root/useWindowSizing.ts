@@ -6,29 +6,52 @@ export const OVERLAY_SIZE = { width: 400, height: 95 } as const;
 export const SETTINGS_SIZE = { width: 700, height: 550 } as const;
 export const ONBOARDING_SIZE = { width: 550, height: 600 } as const;
 
-interface WindowRole {
+interface WindowState {
   settingsOpen: boolean;
+  historyOpen: boolean;
   hasCompletedOnboarding: boolean;
   isLoading: boolean;
 }
 
+/** What the one window is at a moment: every role but the overlay takes the keyboard. */
+export type WindowRole = "wizard" | "settings" | "history" | "overlay";
+
+export function windowRole({
+  settingsOpen,
+  historyOpen,
+  hasCompletedOnboarding,
+  isLoading,
+}: WindowState): WindowRole {
+  if (!isLoading && !hasCompletedOnboarding) return "wizard";
+  if (settingsOpen) return "settings";
+  if (historyOpen) return "history";
+  return "overlay";
+}
+
 /**
- * Gives the window the size of what it shows: the onboarding (centred), which stands in place
- * of everything else, the settings (centred) or the overlay (left where it stands). Returns `settingsSized`: true once the
- * window has the settings size.
+ * Gives the window the size and the keyboard of what it shows: the onboarding (centred), which
+ * stands in place of everything else, the settings (centred), the history (in the size the window
+ * has) or the overlay. Sized for the overlay, the core gives the keyboard back to the program
+ * behind and puts the overlay at its own place; sized for the settings or the wizard, the window
+ * takes the keyboard. Returns `settingsSized`: true once the window has the settings size.
  */
-export function useWindowSizing({ settingsOpen, hasCompletedOnboarding, isLoading }: WindowRole) {
+export function useWindowSizing(state: WindowState) {
   const [settingsSized, setSettingsSized] = useState(false);
+  const role = windowRole(state);
 
   useEffect(() => {
     let current = true;
     const apply = async () => {
+      if (role === "history") {
+        await appWindow.setFocus();
+        return;
+      }
       await appWindow.setResizable(false);
-      if (!isLoading && !hasCompletedOnboarding) {
+      if (role === "wizard") {
         await appWindow.setSize(ONBOARDING_SIZE.width, ONBOARDING_SIZE.height);
         await appWindow.center();
         if (current) setSettingsSized(false);
-      } else if (settingsOpen) {
+      } else if (role === "settings") {
         await appWindow.setSize(SETTINGS_SIZE.width, SETTINGS_SIZE.height);
         await appWindow.center();
         if (current) setSettingsSized(true);
@@ -41,7 +64,7 @@ export function useWindowSizing({ settingsOpen, hasCompletedOnboarding, isLoadin
     return () => {
       current = false;
     };
-  }, [settingsOpen, hasCompletedOnboarding, isLoading]);
+  }, [role]);
 
   return settingsSized;
 }
