@@ -237,6 +237,9 @@ test("the advanced tab's button shows the log folder in the file manager", async
   const button = await app.driver.findElement(
     By.xpath('//button[normalize-space(.)="Open Log Folder"]'),
   );
+  // The tab scrolls: the programs' paste keys come before the bottom row.
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", button);
+  await sleep(200);
   await app.driver.actions().move({ origin: button }).perform();
   await app.waitFor('return !!document.querySelector("[role=tooltip]")', 2000);
   await app.screenshot("settings-advanced-log-folder");
