@@ -147,7 +147,7 @@ test("the gear opens a menu of Settings, History and Quit inside the overlay's o
 test("Settings opens the settings and History the history, as the tray's items do", async () => {
   for (const [item, shown, size, picture] of [
     ["Settings", settingsShown, { width: 700, height: 550 }, "overlay-menu-settings"],
-    ["History", historyShown, { width: 400, height: 95 }, "overlay-menu-history"],
+    ["History", historyShown, { width: 420, height: 560 }, "overlay-menu-history"],
   ]) {
     await chooseFromMenu(app, item);
     await app.waitFor(shown);
@@ -164,7 +164,7 @@ test("Settings opens the settings and History the history, as the tray's items d
 test("sonorix --settings and --history bring the running copy forward with that view", async () => {
   for (const [option, shown, size] of [
     ["--settings", settingsShown, { width: 700, height: 550 }],
-    ["--history", historyShown, { width: 400, height: 95 }],
+    ["--history", historyShown, { width: 420, height: 560 }],
   ]) {
     const { code, stderr } = await sonorix(option);
     assert.equal(code, 0, stderr);

@@ -114,7 +114,7 @@ describe("RootView window size", () => {
     controller.dispose();
   });
 
-  it("the history takes the keyboard in the window's size; closed, the overlay size comes back", async () => {
+  it("the history has a size of its own and takes the keyboard; closed, the overlay size comes back", async () => {
     const { bridge, controller } = mount({ hasCompletedOnboarding: true });
     await step();
     bridge.calls.length = 0;
@@ -123,6 +123,9 @@ describe("RootView window size", () => {
     expect(windowCalls(bridge)).toEqual([
       ["show", {}],
       ["set_focus", {}],
+      ["set_resizable", { value: false }],
+      ["set_size", { width: 420, height: 560 }],
+      ["center", {}],
       ["set_focus", {}],
     ]);
 

@@ -5,6 +5,7 @@ import { appWindow } from "../bridge";
 export const OVERLAY_SIZE = { width: 400, height: 95 } as const;
 export const SETTINGS_SIZE = { width: 700, height: 550 } as const;
 export const ONBOARDING_SIZE = { width: 550, height: 600 } as const;
+export const HISTORY_SIZE = { width: 420, height: 560 } as const;
 
 interface WindowState {
   settingsOpen: boolean;
@@ -30,8 +31,8 @@ export function windowRole({
 
 /**
  * Gives the window the size and the keyboard of what it shows: the onboarding (centred), which
- * stands in place of everything else, the settings (centred), the history (in the size the window
- * has) or the overlay. Sized for the overlay, the core gives the keyboard back to the program
+ * stands in place of everything else, the settings (centred), the history (centred, tall enough
+ * for its records) or the overlay. Sized for the overlay, the core gives the keyboard back to the program
  * behind and puts the overlay at its own place; sized for the settings or the wizard, the window
  * takes the keyboard. Returns `settingsSized`: true once the window has the settings size.
  */
@@ -42,10 +43,6 @@ export function useWindowSizing(state: WindowState) {
   useEffect(() => {
     let current = true;
     const apply = async () => {
-      if (role === "history") {
-        await appWindow.setFocus();
-        return;
-      }
       await appWindow.setResizable(false);
       if (role === "wizard") {
         await appWindow.setSize(ONBOARDING_SIZE.width, ONBOARDING_SIZE.height);
@@ -55,6 +52,11 @@ export function useWindowSizing(state: WindowState) {
         await appWindow.setSize(SETTINGS_SIZE.width, SETTINGS_SIZE.height);
         await appWindow.center();
         if (current) setSettingsSized(true);
+      } else if (role === "history") {
+        await appWindow.setSize(HISTORY_SIZE.width, HISTORY_SIZE.height);
+        await appWindow.center();
+        await appWindow.setFocus();
+        if (current) setSettingsSized(false);
       } else {
         await appWindow.setSize(OVERLAY_SIZE.width, OVERLAY_SIZE.height);
         if (current) setSettingsSized(false);
