@@ -54,8 +54,7 @@ void bind_delivery_commands(core::CommandCatalog& catalog) {
                [](const core::CommandArgs&, core::CommandContext&) -> core::CommandResult {
                  const auto window = platform::focused_window();
                  if (!window) return Json(nullptr);
-                 const bool terminal =
-                     paste_method_for_program(window->names) == PasteMethod::ControlShiftV;
+                 const bool terminal = is_terminal_emulator(window->names);
                  return Json{{"id", window->id}, {"title", window->title}, {"terminal", terminal}};
                });
   catalog.bind(

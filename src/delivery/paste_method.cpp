@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace sonorix::delivery {
 namespace {
 
-// Programs with paste keys of their own, by the names their windows carry, lower case. Terminals
-// paste with Control+Shift+V, since Control+V reaches the program running inside them; xterm and
-// rxvt paste the primary selection with Shift+Insert and have no paste key of their own. Emacs
+// Editors with paste keys of their own, by the names their windows carry, lower case. Emacs
 // scrolls on Control+V; Shift+Insert yanks there, also where a key map such as Evil's takes
 // Control+Y. Its Wayland builds carry the name of the program file as their app id.
-constexpr std::pair<std::string_view, PasteMethod> kOwnPasteKeys[] = {
-    {"emacs", PasteMethod::ShiftInsert},
-    {"emacs-gtk", PasteMethod::ShiftInsert},
-    {"emacs-pgtk", PasteMethod::ShiftInsert},
-    {"emacs-wayland", PasteMethod::ShiftInsert},
+constexpr std::pair<std::string_view, PasteMethod> kEditors[] = {
+    {"emacs", PasteMethod::ShiftInsert},         {"emacs-gtk", PasteMethod::ShiftInsert},
+    {"emacs-pgtk", PasteMethod::ShiftInsert},    {"emacs-wayland", PasteMethod::ShiftInsert},
     {"org.gnu.emacs", PasteMethod::ShiftInsert},
+};
+
+// Terminal emulators, by the same names. They paste with Control+Shift+V, since Control+V
+// reaches the program running inside them; xterm and rxvt paste the primary selection with
+// Shift+Insert and have no paste key of their own.
+constexpr std::pair<std::string_view, PasteMethod> kTerminals[] = {
     {"alacritty", PasteMethod::ControlShiftV},
     {"blackbox", PasteMethod::ControlShiftV},
     {"com.raggesilver.blackbox", PasteMethod::ControlShiftV},
@@ -103,10 +106,19 @@ std::string_view paste_method_name(PasteMethod method) {
 }
 
 PasteMethod paste_method_for_program(std::span<const std::string> names) {
+  using Table = std::span<const std::pair<std::string_view, PasteMethod>>;
   for (const std::string& name : names)
-    for (const auto& [program, method] : kOwnPasteKeys)
-      if (same_name(name, program)) return method;
+    for (const Table table : {Table(kEditors), Table(kTerminals)})
+      for (const auto& [program, method] : table)
+        if (same_name(name, program)) return method;
   return PasteMethod::ControlV;
+}
+
+bool is_terminal_emulator(std::span<const std::string> names) {
+  return std::ranges::any_of(names, [](const std::string& name) {
+    return std::ranges::any_of(
+        kTerminals, [&](const auto& terminal) { return same_name(name, terminal.first); });
+  });
 }
 
 PasteMethod choose_paste_method(std::span<const std::string> names,

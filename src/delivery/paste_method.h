@@ -30,6 +30,10 @@ std::string_view paste_method_name(PasteMethod method);
 // unknown.
 PasteMethod paste_method_for_program(std::span<const std::string> names);
 
+// Whether the program that the desktop knows by these names is a terminal emulator (where a
+// dictation is taken as it is, with no space joining it to the one before).
+bool is_terminal_emulator(std::span<const std::string> names);
+
 // A program the user gave a method of its own, by one of the names the desktop knows it by.
 struct ProgramPasteMethod {
   std::string program;

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import {
+  chooseFromMenu,
   configure,
   configureLocalProvider,
   waitForIdle,
@@ -142,10 +143,7 @@ const storedSettings = () =>
 const find = (css) => app.driver.findElement(By.css(css));
 
 async function openAdvancedSettings() {
-  await (await find('button[aria-label="Settings"]')).click();
-  // The gear may open a menu with the settings in it.
-  const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
-  if (items.length > 0) await items[0].click();
+  await chooseFromMenu(app, "Settings");
   await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")');
   await (await find('[role=tab][aria-label="Advanced"]')).click();
   await sleep(300); // the content fades in

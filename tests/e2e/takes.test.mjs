@@ -12,6 +12,7 @@ import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { clipboard, key, sleep, speak, startTextField } from "./support/desktop.mjs";
 import {
+  chooseFromMenu,
   clickButton,
   configure,
   configureLocalProvider,
@@ -269,7 +270,7 @@ test("the hotkey on the wizard's hotkey step runs a test dictation shown in the 
 test("with the settings open the hotkey records nothing and says so in the settings", async () => {
   const uploads = provider.uploads.length;
   try {
-    await clickButton(app, "Settings");
+    await chooseFromMenu(app, "Settings");
     await app.waitFor("return window.__SONORIX__.state().dictation.settingsOpen");
     await sleep(500);
     await key("ctrl+space");

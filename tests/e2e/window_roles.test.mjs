@@ -14,6 +14,7 @@ import { promisify } from "node:util";
 import { By } from "selenium-webdriver";
 import { App, artifacts } from "./support/app.mjs";
 import {
+  chooseFromMenu,
   clickButton,
   configure,
   configureLocalProvider,
@@ -93,13 +94,18 @@ async function openTextField(title) {
   return Object.assign(field, { title });
 }
 
-/** The overlay's gear with the real pointer (and "Settings" where the gear opens a menu). */
+/** The overlay's gear and its menu's "Settings", both with the real pointer. */
 async function openFromGear() {
-  const gear = await app.driver.findElement(By.css('[aria-label="Settings"]'));
+  const gear = await app.driver.findElement(By.css('button[aria-label="Menu"]'));
   await clickWithPointer(app, gear, await sonorixWindow());
-  await sleep(300);
-  const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
-  if (items.length) await clickWithPointer(app, items[0], await sonorixWindow());
+  await app.waitFor(
+    'return document.querySelector("[role=menu]")?.getAttribute("aria-hidden") === "false"',
+  );
+  await sleep(200); // the menu has faded in
+  const item = await app.driver.findElement(
+    By.xpath('//*[@role="menu"]/*[@role="menuitem"][normalize-space(.)="Settings"]'),
+  );
+  await clickWithPointer(app, item, await sonorixWindow());
 }
 
 before(async () => {

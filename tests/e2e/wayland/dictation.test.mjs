@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { By } from "selenium-webdriver";
 import { App } from "../support/app.mjs";
 import {
+  chooseFromMenu,
   clickButton,
   configure,
   configureLocalProvider,
@@ -172,9 +173,7 @@ test("the settings opened from the overlay's gear take the keys typed; closed, t
   const field = await startTextField();
   const typed = "sk-test-typed-on-sway";
   try {
-    await app.driver.findElement(By.css('[aria-label="Settings"]')).click();
-    const items = await app.driver.findElements(By.xpath('//*[@role="menuitem"][.="Settings"]'));
-    if (items.length) await items[0].click(); // where the gear opens a menu
+    await chooseFromMenu(app, "Settings"); // the gear's menu
     await waitForOverlay(
       app,
       (text) => /Audio Settings|API Configuration/.test(text),

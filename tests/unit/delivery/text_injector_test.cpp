@@ -472,6 +472,22 @@ TEST(PasteMethod, TerminalsPasteWithTheirOwnKeys) {
     EXPECT_EQ(paste_method_for_program(names), method) << (names.empty() ? "" : names[0]);
 }
 
+// A dictation that follows another is joined by a space, except in a terminal.
+TEST(PasteMethod, TerminalEmulatorsAreKnownByTheirNames) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"xterm", "XTerm"}, true},
+      {{"gnome-terminal-server", "Gnome-terminal"}, true},
+      {{"foot"}, true},
+      {{"urxvt", "URxvt"}, true},
+      {{"emacs", "Emacs"}, false},
+      {{"mousepad", "Mousepad"}, false},
+      {{"xterminal-notes"}, false},
+      {{}, false},
+  };
+  for (const auto& [names, terminal] : cases)
+    EXPECT_EQ(is_terminal_emulator(names), terminal) << (names.empty() ? "" : names[0]);
+}
+
 TEST(PasteMethod, TheUsersChoiceForAProgramComesFirst) {
   const PastePreferences preferences{.method = PasteMethod::Automatic,
                                      .programs = {{"Mousepad", PasteMethod::Type},

@@ -54,7 +54,7 @@ export function HistoryPanel({
           animate={{ x: 0 }}
           exit={{ x: "100%" }}
           transition={{ type: "spring", damping: 30, stiffness: 320 }}
-          className="absolute inset-0 z-20 flex flex-col bg-neutral-950 text-white"
+          className="absolute inset-0 z-20 flex flex-col overflow-hidden rounded-2xl border border-white/10 bg-neutral-950 text-white"
         >
           <header className="flex shrink-0 items-center justify-between px-4 pt-3 pb-2">
             <h2 className="text-sm font-semibold">History</h2>
