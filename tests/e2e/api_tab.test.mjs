@@ -109,7 +109,7 @@ before(async () => {
   registerStandInBrowser();
   listing = new ListingServer(GOOD_GROQ_KEY);
   await listing.listen();
-  local = new ListingServer(LOCAL_KEY, ["whisper-1"]); // the model the settings write for "custom"
+  local = new ListingServer(LOCAL_KEY, ["whisper"]); // the model the settings write for "custom"
   await local.listen(11434, "127.0.0.1");
   // The test build's Groq and OpenAI listings live on the loopback interface.
   process.env.SONORIX_TEST_GROQ_API_BASE = `${listing.base}/openai/v1`;

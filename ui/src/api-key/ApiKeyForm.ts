@@ -134,9 +134,9 @@ export class ApiKeyForm {
     if (this.state.keyStatus === "model-missing") this.setStatus("idle");
   }
 
-  /** A new address, or leave given or taken back: a refusal about the last one no longer holds. */
+  /** A new address, or leave given or taken back: a verdict about the last one no longer holds. */
   serverChanged(): void {
-    if (this.state.refusal !== null) this.setStatus("idle");
+    if (this.state.keyStatus !== "idle" || this.state.refusal !== null) this.setStatus("idle");
   }
 
   /** Ends the success timer and drops results still on their way. */

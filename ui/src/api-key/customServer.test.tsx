@@ -177,8 +177,9 @@ describe("API tab under Custom", () => {
     expect(bridge.argsOf("test_connection").at(-1)).toMatchObject({ plainKeyAllowedFor: FAR });
     expect(testButton()).toHaveTextContent("Connection Successful");
 
-    // The leave belongs to that address: another one asks again.
+    // The leave belongs to that address: another one asks again, and the verdict is dropped.
     await write("Server Address", "http://other.lan:8080/v1");
     expect(consent()!.checked).toBe(false);
+    expect(testButton()).toHaveTextContent("Test Connection");
   });
 });
