@@ -86,7 +86,10 @@ async function typeKey(text) {
 }
 
 async function chooseProvider(id) {
-  await (await find(`[data-provider="${id}"]`)).click();
+  // Under Custom the tab is taller than the window: the buttons may have scrolled away.
+  const button = await find(`[data-provider="${id}"]`);
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'nearest' });", button);
+  await button.click();
   await app.waitFor(
     `return document.querySelector('[data-provider="${id}"]').getAttribute('aria-checked') === 'true'`,
   );

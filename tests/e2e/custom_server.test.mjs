@@ -100,6 +100,14 @@ before(async () => {
 });
 
 after(async () => {
+  // The suites share one desktop session and its settings file: the custom server goes back.
+  for (const [key, value] of Object.entries({
+    customServerUrl: "http://localhost:11434/v1",
+    customPolishModel: "llama3",
+    customPlainKeyAllowedFor: "",
+  }))
+    await app?.invoke("plugin:store|set", { path: "settings.json", key, value });
+  await app?.invoke("plugin:store|save", { path: "settings.json" });
   await app?.stop();
   await own?.close();
   await far?.close();
@@ -198,4 +206,35 @@ test("a key is not sent over plain http to another computer until the user allow
   } finally {
     field.close();
   }
+});
+
+test("the wizard's Custom choice asks for the address and goes on only with one", async () => {
+  await app.invoke("plugin:store|set", {
+    path: "settings.json",
+    key: "hasCompletedOnboarding",
+    value: false,
+  });
+  await app.invoke("plugin:store|save", { path: "settings.json" });
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
+  await (
+    await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]'))
+  ).click();
+  await app.waitFor('return !!document.querySelector("[data-provider=custom]")');
+  await sleep(300); // the slide has settled
+  await (await find('[data-provider="custom"]')).click();
+  await app.waitFor('return !!document.querySelector("input[aria-label=\\"Server Address\\"]")');
+  const connect = () =>
+    app.driver.findElement(By.xpath('//button[normalize-space()="Connect & Continue"]'));
+  assert.equal(await (await find('input[aria-label="Server Address"]')).getAttribute("value"), FAR);
+  await retype("Server Address", "speech.lan");
+  assert.equal(
+    (await (await find('[data-testid="server-address-problem"]')).getText()).trim(),
+    "This is not a server address: write it like http://localhost:11434/v1.",
+  );
+  assert.equal(await (await connect()).isEnabled(), false);
+  await app.screenshot("onboarding-custom-not-an-address");
+  await retype("Server Address", OWN);
+  assert.equal(await (await connect()).isEnabled(), true);
+  await app.screenshot("onboarding-custom-address");
 });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -108,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"http://speech.lan:8080/v1/", " ", std::nullopt, false}));
 
 TEST(CustomServerCallTest, OnlyTheCustomRowMovesAndTakesThePolishModel) {
-  const ProviderSetup base;
+  // No request is sent here: no HTTP client is made.
+  ProviderSetup base;
+  base.client = [] { return std::shared_ptr<HttpClient>(); };
   const CustomServerArgs custom{.url = "http://speech.lan:8080/v1", .polish_model = "qwen2.5"};
   for (const char* other : {"groq", "openai", "anything"}) {
     const auto call = setup_for_call(base, std::string(other), kKey, custom);
