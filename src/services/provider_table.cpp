@@ -8,7 +8,7 @@ namespace {
 struct ProviderRow {
   const std::string* base_url;
   const char* default_stt_model;
-  const char* chat_model;
+  std::string chat_model;
 };
 
 // `identifier` lower-cased.
@@ -16,9 +16,10 @@ bool names_local_row(const std::string& identifier) {
   return identifier == "custom" || identifier == "ollama";
 }
 
-ProviderRow select_row(const ProviderEndpoints& endpoints, const std::string& identifier) {
+ProviderRow select_row(const ProviderSetup& setup, const std::string& identifier) {
+  const ProviderEndpoints& endpoints = setup.endpoints;
   if (identifier == "openai") return {&endpoints.openai, "whisper-1", "gpt-4o-mini"};
-  if (names_local_row(identifier)) return {&endpoints.local, "whisper", "llama3"};
+  if (names_local_row(identifier)) return {&endpoints.local, "whisper", setup.custom_chat_model};
   return {&endpoints.groq, "whisper-large-v3-turbo", "llama-3.1-8b-instant"};
 }
 
@@ -40,7 +41,7 @@ ProviderConfig resolve_provider(const ProviderSetup& setup,
                                 const std::string& api_key,
                                 const std::optional<std::string>& stt_model) {
   const std::string identifier = unicode_lower(provider.value_or("groq"));
-  const ProviderRow row = select_row(setup.endpoints, identifier);
+  const ProviderRow row = select_row(setup, identifier);
   return ProviderConfig{
       .base_url = *row.base_url,
       .api_key = api_key,

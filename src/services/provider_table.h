@@ -20,6 +20,8 @@ struct ProviderEndpoints {
 // URLs and the process's shared client; tests point the rows at a local server.
 struct ProviderSetup {
   ProviderEndpoints endpoints;
+  // The chat model that polishes under the custom server.
+  std::string custom_chat_model = "llama3";
   std::function<std::shared_ptr<HttpClient>()> client = shared_http_client;
 };
 

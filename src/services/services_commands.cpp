@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "services/connection_test.h"
+#include "services/custom_server.h"
 #include "services/polish_text.h"
 #include "services/process_audio.h"
 
@@ -23,6 +24,14 @@ const char* outcome_name(ConnectionOutcome outcome) {
   return "unreachable";
 }
 
+CustomServerArgs custom_server_args(const core::CommandArgs& args, bool with_polish_model) {
+  return {
+      .url = args.optional_text("serverUrl"),
+      .plain_key_allowed_for = args.optional_text("plainKeyAllowedFor"),
+      .polish_model = with_polish_model ? args.optional_text("polishModel") : std::nullopt,
+  };
+}
+
 }  // namespace
 
 void bind_services_commands(core::CommandCatalog& catalog) {
@@ -41,7 +50,10 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .stt_model = args.optional_text("sttModel"),
                      .prompt = args.optional_text("prompt"),
                  };
-                 return process_audio(ctx.state->get<audio::AppAudioState>(), call, *shared_setup,
+                 const auto setup = setup_for_call(*shared_setup, call.provider, call.api_key,
+                                                   custom_server_args(args, false));
+                 if (!setup) return core::command_error(setup.error());
+                 return process_audio(ctx.state->get<audio::AppAudioState>(), call, *setup,
                                       args.optional_text("take"));
                });
   catalog.bind("polish_text",
@@ -56,7 +68,10 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .intensity = args.small_count("intensity"),
                      .vocabulary = args.optional_text("vocabulary"),
                  };
-                 return polish_text(call, ctx.events, *shared_setup);
+                 const auto setup = setup_for_call(*shared_setup, call.provider, call.api_key,
+                                                   custom_server_args(args, true));
+                 if (!setup) return core::command_error(setup.error());
+                 return polish_text(call, ctx.events, *setup);
                });
   catalog.bind(
       "cancel_processing",
@@ -67,9 +82,13 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
   catalog.bind(
       "test_connection",
       [shared_setup](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {
+        const std::string provider = args.text("provider");
+        const std::string& api_key = args.text("apiKey");
+        const auto setup =
+            setup_for_call(*shared_setup, provider, api_key, custom_server_args(args, false));
+        if (!setup) return core::command_error(setup.error());
         const ConnectionVerdict verdict =
-            test_connection(*shared_setup, std::string(args.text("provider")), args.text("apiKey"),
-                            args.optional_text("model"));
+            test_connection(*setup, provider, api_key, args.optional_text("model"));
         Json answer{{"outcome", outcome_name(verdict.outcome)}, {"detail", verdict.detail}};
         answer["modelListed"] = verdict.model_listed ? Json(*verdict.model_listed) : Json(nullptr);
         return answer;

@@ -86,7 +86,10 @@ async function typeKey(text) {
 }
 
 async function chooseProvider(id) {
-  await (await find(`[data-provider="${id}"]`)).click();
+  // Under Custom the tab is taller than the window: the buttons may have scrolled away.
+  const button = await find(`[data-provider="${id}"]`);
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'nearest' });", button);
+  await button.click();
   await app.waitFor(
     `return document.querySelector('[data-provider="${id}"]').getAttribute('aria-checked') === 'true'`,
   );
@@ -109,7 +112,7 @@ before(async () => {
   registerStandInBrowser();
   listing = new ListingServer(GOOD_GROQ_KEY);
   await listing.listen();
-  local = new ListingServer(LOCAL_KEY, ["whisper-1"]); // the model the settings write for "custom"
+  local = new ListingServer(LOCAL_KEY, ["whisper"]); // the model the settings write for "custom"
   await local.listen(11434, "127.0.0.1");
   // The test build's Groq and OpenAI listings live on the loopback interface.
   process.env.SONORIX_TEST_GROQ_API_BASE = `${listing.base}/openai/v1`;

@@ -52,6 +52,9 @@ export async function configureLocalProvider(app, settings = {}) {
     hasCompletedOnboarding: true,
     apiProvider: "custom",
     sttModel: "whisper-1",
+    customServerUrl: "http://localhost:11434/v1",
+    customPlainKeyAllowedFor: "",
+    customPolishModel: "llama3",
     polishEnabled: false,
     ...settings,
   });

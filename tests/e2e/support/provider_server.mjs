@@ -69,6 +69,10 @@ export class ProviderServer {
     this.held = [];
     // Transcripts handed out in turn before `transcript` (one per upload).
     this.transcripts = [];
+    // When set, GET /v1/models answers an OpenAI-style listing of these model names; otherwise
+    // the server has no listing (404), as many local servers do.
+    this.models = null;
+    this.listings = [];
   }
 
   /** Answers the held transcriptions, oldest first. */
@@ -140,6 +144,17 @@ export class ProviderServer {
             type: "invalid_request_error",
             code: "invalid_api_key",
           },
+        }),
+      );
+      return;
+    }
+    if (request.url === "/v1/models" && request.method === "GET" && this.models) {
+      this.listings.push({ authorization: request.headers.authorization });
+      response.writeHead(200, { "content-type": "application/json" });
+      response.end(
+        JSON.stringify({
+          object: "list",
+          data: this.models.map((id) => ({ id, object: "model" })),
         }),
       );
       return;

@@ -246,6 +246,8 @@ TEST(ServicesCommands, PolishTextIsBoundToTheCatalog) {
   args.set("preset", std::string("Technical"));
   args.set("intensity", std::uint8_t{90});
   args.set("vocabulary", std::string("kubectl, Sonorix"));
+  for (const char* key : {"serverUrl", "plainKeyAllowedFor", "polishModel"})
+    args.set(key, std::monostate{});
   EXPECT_EQ(catalog.find("polish_text")->handler(args, context), Json("Hi!"));
   EXPECT_EQ(events.events().size(), 2u);
   const Json sent = Json::parse(server.requests().back().body);
@@ -255,6 +257,26 @@ TEST(ServicesCommands, PolishTextIsBoundToTheCatalog) {
             "jargon. Focus on precision and clarity. Feel free to restructure sentences for "
             "maximum clarity and flow. Output in German. Keep these terms exactly as written: "
             "kubectl, Sonorix.");
+}
+
+TEST(ServicesCommands, PolishUnderTheCustomServerUsesItsAddressAndChatModel) {
+  ChatServer server;
+  server.answer_with({200, {data_line("Hi")}});
+  core::CommandCatalog catalog;
+  bind_services_commands(catalog, testing::local_setup("http://127.0.0.1:9/nothing-here"));
+  testing::RecordingEventSink events;
+  core::CommandContext context{&events, nullptr, nullptr};
+  core::CommandArgs args;
+  for (const char* key : {"language", "preset", "vocabulary", "plainKeyAllowedFor"})
+    args.set(key, std::monostate{});
+  args.set("intensity", std::monostate{});
+  args.set("text", std::string("hi"));
+  args.set("apiKey", std::string(kFakeKey));
+  args.set("provider", std::string("custom"));
+  args.set("serverUrl", server.base_url());
+  args.set("polishModel", std::string("qwen2.5"));
+  EXPECT_EQ(catalog.find("polish_text")->handler(args, context), Json("Hi"));
+  EXPECT_EQ(Json::parse(server.requests().back().body)["model"], "qwen2.5");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/command_catalog.h"
 #include "logging/line_tap.h"
+#include "services/custom_server.h"
 #include "services/process_audio.h"
 #include "services/services_commands.h"
 #include "services_fixtures.h"
@@ -420,6 +421,8 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   args.set("sttModel", std::string("whisper-large-v3"));
   args.set("prompt", std::string("Nguyễn, kubectl"));
   args.set("take", std::monostate{});
+  args.set("serverUrl", std::monostate{});
+  args.set("plainKeyAllowedFor", std::monostate{});
   EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
   const auto parts = server.uploads().back().parts;
   ASSERT_EQ(parts.size(), 5u);
@@ -427,6 +430,35 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   EXPECT_EQ(parts[3].content, "fr");
   EXPECT_EQ(parts[4].name, "prompt");
   EXPECT_EQ(parts[4].content, "Nguyễn, kubectl");
+}
+
+// The custom server's address comes with the call: the compiled-in local row is not used, and a
+// key that would go unencrypted to another computer is not sent at all.
+TEST(ServicesCommands, ProcessAudioGoesToTheAddressOfTheCall) {
+  testing::TranscriptionServer server;
+  core::CommandCatalog catalog;
+  bind_services_commands(catalog, testing::local_setup("http://127.0.0.1:9/nothing-here"));
+  core::ManagedState state;
+  state.manage(testing::recorded_state({0.5f, 0.25f}, 16000, 1));
+  core::CommandContext context{nullptr, &state, nullptr};
+  core::CommandArgs args;
+  for (const char* key : {"language", "prompt", "take", "plainKeyAllowedFor"})
+    args.set(key, std::monostate{});
+  args.set("apiKey", std::string(kFakeKey));
+  args.set("provider", std::string("custom"));
+  args.set("sttModel", std::string("whisper-small"));
+  args.set("serverUrl", server.base_url() + "/");
+  EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
+  ASSERT_EQ(server.uploads().size(), 1u);
+  EXPECT_EQ(server.uploads().back().parts[1].content, "whisper-small");
+
+  args.set("serverUrl", std::string("http://speech.invalid:8080/v1"));
+  EXPECT_EQ(catalog.find("process_audio")->handler(args, context),
+            core::command_error(std::string(kKeyWouldTravelUnencrypted)));
+  args.set("serverUrl", std::string("speech.invalid:8080"));
+  EXPECT_EQ(catalog.find("process_audio")->handler(args, context),
+            core::command_error(std::string(kNotAServerAddress)));
+  EXPECT_EQ(server.uploads().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import type { SettingsModel, SettingsState } from "../settings";
 import { testConnection, type KeyStatus } from "./connectionTest";
+import { customServerArguments } from "./serverAddress";
 
 export interface ApiKeyFormState {
   keyInput: string;
@@ -7,6 +8,8 @@ export interface ApiKeyFormState {
   keyTesting: boolean;
   /** Shared by the last key save and the last connection test. */
   keyStatus: KeyStatus;
+  /** Why the core would not send the key to the custom server, from the last test; or null. */
+  refusal: string | null;
   guideOpen: boolean;
 }
 
@@ -47,6 +50,7 @@ export class ApiKeyForm {
     keyVisible: false,
     keyTesting: false,
     keyStatus: "idle",
+    refusal: null,
     guideOpen: false,
   };
   private readonly listeners = new Set<() => void>();
@@ -73,7 +77,7 @@ export class ApiKeyForm {
   private setStatus(keyStatus: KeyStatus): void {
     if (this.successTimer) clearTimeout(this.successTimer);
     this.successTimer = null;
-    this.update({ keyStatus });
+    this.update({ keyStatus, refusal: null });
   }
 
   /** On opening and on every provider change: the selected provider's stored key, status idle. */
@@ -112,15 +116,27 @@ export class ApiKeyForm {
     const epoch = this.epoch;
     this.update({ keyTesting: true });
     this.setStatus("idle");
-    const { apiProvider, sttModel } = this.settings.getState();
-    const result = await testConnection(keyInput, apiProvider, sttModel);
+    const settings = this.settings.getState();
+    const { status, refusal } = await testConnection(
+      keyInput,
+      settings.apiProvider,
+      settings.sttModel,
+      customServerArguments(settings),
+    );
     this.update({ keyTesting: false });
-    if (epoch === this.epoch) this.setStatus(result);
+    if (epoch !== this.epoch) return;
+    this.setStatus(status);
+    this.update({ refusal });
   };
 
   /** A new model was chosen: a "not listed" verdict about the previous one no longer holds. */
   modelChanged(): void {
     if (this.state.keyStatus === "model-missing") this.setStatus("idle");
+  }
+
+  /** A new address, or leave given or taken back: a verdict about the last one no longer holds. */
+  serverChanged(): void {
+    if (this.state.keyStatus !== "idle" || this.state.refusal !== null) this.setStatus("idle");
   }
 
   /** Ends the success timer and drops results still on their way. */

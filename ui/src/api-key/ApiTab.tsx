@@ -4,6 +4,7 @@ import type { SettingsModel } from "../settings";
 import { ApiKeyField } from "./ApiKeyField";
 import { ApiKeyGuideDialog } from "./ApiKeyGuideDialog";
 import { modelMissingSentence } from "./connectionTest";
+import { PlainKeyConsent, PolishModelField, ServerAddressField } from "./CustomServerFields";
 import { ModelPicker } from "./ModelPicker";
 import { keyPlaceholder } from "./providerChoices";
 import { ProviderButtons } from "./ProviderButtons";
@@ -42,15 +43,26 @@ function ApiTabContent({
   handle: ApiKeyFormHandle;
 }) {
   const { state, form } = handle;
-  const { apiProvider: provider, sttModel } = useModel(settings);
+  const { apiProvider: provider, sttModel, customApiKey } = useModel(settings);
+  const custom = provider === "custom";
   return (
     <div className="space-y-6">
       <Section label="API Provider">
-        <ProviderButtons settings={settings} variant="settings" />
+        <ProviderButtons settings={settings} />
       </Section>
+      {custom && (
+        <Section label="Server Address" htmlFor="api-tab-server">
+          <ServerAddressField settings={settings} id="api-tab-server" />
+        </Section>
+      )}
       <Section label="STT Model" htmlFor="api-tab-model">
         <ModelPicker settings={settings} variant="settings" id="api-tab-model" />
       </Section>
+      {custom && (
+        <Section label="Polish Model" htmlFor="api-tab-polish-model">
+          <PolishModelField settings={settings} id="api-tab-polish-model" />
+        </Section>
+      )}
       <Section label="API Key" htmlFor="api-tab-key">
         <ApiKeyField
           id="api-tab-key"
@@ -62,6 +74,12 @@ function ApiTabContent({
           onSave={() => void form.save()}
           onEnter={() => void form.save()}
         />
+        {custom && (
+          <PlainKeyConsent
+            settings={settings}
+            hasKey={state.keyInput !== "" || Boolean(customApiKey)}
+          />
+        )}
         <div className="mt-3">
           <TestConnectionButton
             testing={state.keyTesting}
@@ -72,6 +90,15 @@ function ApiTabContent({
           {state.keyStatus === "model-missing" && (
             <p role="alert" className="mt-2 text-xs leading-snug text-amber-300">
               {modelMissingSentence(sttModel)}
+            </p>
+          )}
+          {state.refusal && (
+            <p
+              role="alert"
+              data-testid="server-refusal"
+              className="mt-2 text-xs leading-snug text-red-300"
+            >
+              {state.refusal}
             </p>
           )}
         </div>

@@ -1,26 +1,20 @@
 import { useModel } from "../root/useModel";
 import type { ProviderId, SettingsModel } from "../settings";
-import { defaultModelFor, PROVIDER_BUTTONS, type KeyFormVariant } from "./providerChoices";
+import { defaultModelFor, PROVIDER_BUTTONS } from "./providerChoices";
 import { focusRing } from "./styles";
 
 export interface ProviderButtonsProps {
   settings: SettingsModel;
-  /** Decides the model a click on "Custom" writes: "whisper-1" in the settings, "whisper" in the wizard. */
-  variant: KeyFormVariant;
 }
 
 /** Writes the provider, then its default model, even when the provider was already selected. */
-export async function chooseProvider(
-  settings: SettingsModel,
-  provider: ProviderId,
-  variant: KeyFormVariant,
-): Promise<void> {
+export async function chooseProvider(settings: SettingsModel, provider: ProviderId): Promise<void> {
   await settings.setSetting("apiProvider", provider);
-  await settings.setSetting("sttModel", defaultModelFor(provider, variant));
+  await settings.setSetting("sttModel", defaultModelFor(provider));
 }
 
 /** "Groq", "OpenAI" and "Custom" side by side, the selected one highlighted. */
-export function ProviderButtons({ settings, variant }: ProviderButtonsProps) {
+export function ProviderButtons({ settings }: ProviderButtonsProps) {
   const selected = useModel(settings).apiProvider;
   return (
     <div role="radiogroup" aria-label="API Provider" className="grid grid-cols-3 gap-2">
@@ -33,7 +27,7 @@ export function ProviderButtons({ settings, variant }: ProviderButtonsProps) {
             role="radio"
             aria-checked={active}
             data-provider={id}
-            onClick={() => void chooseProvider(settings, id, variant)}
+            onClick={() => void chooseProvider(settings, id)}
             className={`flex flex-col items-center gap-0.5 rounded-xl border px-3 py-3 transition-colors ${focusRing} ${
               active
                 ? "border-blue-400/70 bg-blue-500/15 text-white"

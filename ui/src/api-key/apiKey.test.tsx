@@ -75,7 +75,15 @@ describe("connection test", () => {
     );
     type(LOCAL_KEY);
     await click(testButton());
-    expect(tests()).toEqual([{ provider: "custom", apiKey: LOCAL_KEY, model: "whisper" }]);
+    expect(tests()).toEqual([
+      {
+        provider: "custom",
+        apiKey: LOCAL_KEY,
+        model: "whisper",
+        serverUrl: "http://localhost:11434/v1",
+        plainKeyAllowedFor: null,
+      },
+    ]);
     expect(testButton()).toHaveTextContent(label);
     expect(errors).toEqual(logged);
   });
@@ -146,12 +154,12 @@ describe("API tab key field", () => {
       ["apiProvider", "groq"],
       ["sttModel", "whisper-large-v3-turbo"],
       ["apiProvider", "custom"],
-      ["sttModel", "whisper-1"],
+      ["sttModel", "whisper"],
     ]);
     // The custom model is a text field, written on every keystroke.
-    fireEvent.change(screen.getByLabelText("STT Model"), { target: { value: "whisper" } });
+    fireEvent.change(screen.getByLabelText("STT Model"), { target: { value: "whisper-small" } });
     await step();
-    expect(settings.getState().sttModel).toBe("whisper");
+    expect(settings.getState().sttModel).toBe("whisper-small");
     expect(screen.getByPlaceholderText("e.g. whisper-large-v3, whisper")).toBeInTheDocument();
   });
 

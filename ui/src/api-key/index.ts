@@ -23,6 +23,14 @@ export {
   type KeyStatus,
 } from "./connectionTest";
 export { openExternal } from "./openExternal";
+export { PlainKeyConsent, PolishModelField, ServerAddressField } from "./CustomServerFields";
+export {
+  checkServerAddress,
+  customServerArguments,
+  DEFAULT_SERVER_URL,
+  KEY_WOULD_TRAVEL_UNENCRYPTED,
+  SERVER_REFUSALS,
+} from "./serverAddress";
 export { providerHosts, type ProviderHosts } from "./providerHosts";
 export {
   GROQ_KEY_PREFIX,

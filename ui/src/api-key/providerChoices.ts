@@ -49,11 +49,11 @@ export function modelOptions(provider: string, variant: KeyFormVariant): ModelOp
   return (variant === "settings" ? SETTINGS_MODELS : ONBOARDING_MODELS)[provider];
 }
 
-/** The model a provider button writes after the provider. */
-export function defaultModelFor(provider: ProviderId, variant: KeyFormVariant): string {
+/** The model a provider button writes after the provider; the same in the settings and the wizard. */
+export function defaultModelFor(provider: ProviderId): string {
   if (provider === "groq") return "whisper-large-v3-turbo";
   if (provider === "openai") return "whisper-1";
-  return variant === "settings" ? "whisper-1" : "whisper";
+  return "whisper";
 }
 
 export const CUSTOM_MODEL_PLACEHOLDER: Record<KeyFormVariant, string> = {

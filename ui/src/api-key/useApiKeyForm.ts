@@ -14,13 +14,21 @@ export interface ApiKeyFormHandle {
  */
 export function useApiKeyForm(settings: SettingsModel): ApiKeyFormHandle {
   const form = useMemo(() => new ApiKeyForm(settings), [settings]);
-  const { apiProvider: provider, sttModel } = useModel(settings);
+  const {
+    apiProvider: provider,
+    sttModel,
+    customServerUrl,
+    customPlainKeyAllowedFor,
+  } = useModel(settings);
   useEffect(() => {
     form.refill();
   }, [form, provider]);
   useEffect(() => {
     form.modelChanged();
   }, [form, sttModel]);
+  useEffect(() => {
+    form.serverChanged();
+  }, [form, customServerUrl, customPlainKeyAllowedFor]);
   useEffect(() => () => form.dispose(), [form]);
   return { state: useModel(form), form };
 }

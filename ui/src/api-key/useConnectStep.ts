@@ -2,14 +2,23 @@ import { useCallback, useEffect, useState } from "react";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { hasKeyText, storeKeyInput } from "./ApiKeyForm";
+import { checkServerAddress, DEFAULT_SERVER_URL } from "./serverAddress";
 import { checkConnection, modelMissingSentence, type ConnectionResult } from "./connectionTest";
 
 /** The wizard's bound: a key typed for Groq or OpenAI counts from 6 characters, spaces included. */
 export const MIN_KEY_LENGTH = 6;
 
-/** Whether "Connect & Continue" acts: always for "custom", otherwise from the minimum length on. */
-export function canConnect(provider: string, keyInput: string): boolean {
-  return provider === "custom" || keyInput.length >= MIN_KEY_LENGTH;
+/**
+ * Whether "Connect & Continue" acts: for "custom" when its address is one, otherwise from the
+ * minimum key length on.
+ */
+export function canConnect(
+  provider: string,
+  keyInput: string,
+  serverUrl = DEFAULT_SERVER_URL,
+): boolean {
+  if (provider === "custom") return checkServerAddress(serverUrl.trim()).ok;
+  return keyInput.length >= MIN_KEY_LENGTH;
 }
 
 /** What the wizard says when the check stops it, one sentence; null when it may go on. */
@@ -24,6 +33,8 @@ export function connectProblem(result: ConnectionResult, model: string): string 
       return "The provider did not accept this key: check it and try again.";
     case "unreachable":
       return "The provider could not be reached: check the internet connection and try again.";
+    case "refused":
+      return "The key was not sent: check the server address.";
   }
 }
 
@@ -51,7 +62,7 @@ export interface ConnectStep {
 
 /** The key part of the wizard's "api" step; it starts empty each time the step's view appears. */
 export function useConnectStep(settings: SettingsModel): ConnectStep {
-  const { apiProvider: provider, sttModel } = useModel(settings);
+  const { apiProvider: provider, sttModel, customServerUrl } = useModel(settings);
   const [keyInput, setKeyInputState] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const setKeyInput = useCallback((value: string) => {
@@ -62,7 +73,7 @@ export function useConnectStep(settings: SettingsModel): ConnectStep {
   useEffect(() => setProblem(null), [provider, sttModel]);
   const [keyVisible, setKeyVisible] = useState(false);
   const [guideOpen, setGuideOpen] = useState(false);
-  const enabled = canConnect(provider, keyInput);
+  const enabled = canConnect(provider, keyInput, customServerUrl);
   return {
     keyInput,
     setKeyInput,
@@ -77,7 +88,8 @@ export function useConnectStep(settings: SettingsModel): ConnectStep {
       if (!enabled) return false;
       setProblem(null);
       if (provider !== "custom" && hasKeyText(keyInput)) {
-        const found = connectProblem(await checkConnection(keyInput, provider, sttModel), sttModel);
+        const { result } = await checkConnection(keyInput, provider, sttModel);
+        const found = connectProblem(result, sttModel);
         if (found) {
           setProblem(found);
           return false;

@@ -8,6 +8,7 @@ import {
   POLISH_FAILED_NOTE,
 } from "./DictationController";
 import { RESULT_ABOVE_MS } from "./overlayBand";
+import { KEY_WOULD_TRAVEL_UNENCRYPTED } from "../api-key/serverAddress";
 
 let log: ReturnType<typeof vi.spyOn>;
 let errors: ReturnType<typeof vi.spyOn>;
@@ -105,6 +106,46 @@ describe("DictationController cycle", () => {
       },
     ]);
     expect(log).toHaveBeenCalledWith("[DEBUG] Hotkey pressed. API Key:", "Present");
+  });
+
+  it("sends the custom server's address, leave and polish model; shows the core's refusal", async () => {
+    const address = "http://speech.lan:8080/v1";
+    const env = await setupController({
+      stored: {
+        apiProvider: "custom",
+        sttModel: "whisper-small",
+        polishEnabled: true,
+        customServerUrl: ` ${address} `,
+        customPolishModel: "qwen2.5",
+        customPlainKeyAllowedFor: address,
+      },
+      keys: { custom: FAKE_KEY },
+    });
+    env.bridge.on("process_audio", () => "raw text");
+    env.bridge.on("polish_text", () => "Polished text.");
+    await dictate(env);
+    const server = { serverUrl: address, plainKeyAllowedFor: address };
+    expect(env.bridge.argsOf("process_audio")).toEqual([
+      {
+        apiKey: FAKE_KEY,
+        language: "en",
+        provider: "custom",
+        sttModel: "whisper-small",
+        ...server,
+      },
+    ]);
+    expect(env.bridge.argsOf("polish_text")).toMatchObject([
+      { provider: "custom", polishModel: "qwen2.5", ...server },
+    ]);
+
+    env.bridge.on("process_audio", () => {
+      throw KEY_WOULD_TRAVEL_UNENCRYPTED;
+    });
+    await dictate(env);
+    expect(env.controller.getState().error).toMatchObject({
+      message: KEY_WOULD_TRAVEL_UNENCRYPTED,
+      canRetry: true,
+    });
   });
 
   it("polishes with the stream shown once, also after a failed polish", async () => {

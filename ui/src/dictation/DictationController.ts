@@ -1,3 +1,4 @@
+import { customServerArguments } from "../api-key/serverAddress";
 import { appWindow, CoreCommand, CoreEvent, invoke, listen, type UnlistenFn } from "../bridge";
 import { writeClipboardText } from "../clipboard/writeClipboardText";
 import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore";
@@ -614,6 +615,8 @@ export class DictationController {
       const language = settings.language ?? "en";
       const provider = settings.apiProvider || "groq";
       const sttModel = settings.sttModel || "whisper-large-v3-turbo";
+      // The user's own server: where it is and whether the key may go there over plain http.
+      const server = provider === "custom" ? customServerArguments(settings) : {};
       // Without a vocabulary the requests carry no hint at all.
       const hint = settings.vocabulary.length > 0 ? vocabularyHint(settings.vocabulary).text : null;
       const transcript = await invoke<string>(CoreCommand.processAudio, {
@@ -623,6 +626,7 @@ export class DictationController {
         sttModel,
         ...(hint !== null && { prompt: hint }),
         ...(take.id !== null && { take: take.id }),
+        ...server,
       });
       if (!current()) return;
       const spoken = applySpokenPunctuation(transcript);
@@ -733,7 +737,12 @@ export class DictationController {
     provider: string,
     hint: string | null,
   ): Promise<string> {
-    const { polishPreset, polishIntensity } = this.settings.getState();
+    const settings = this.settings.getState();
+    const { polishPreset, polishIntensity } = settings;
+    const server =
+      provider === "custom"
+        ? { ...customServerArguments(settings), polishModel: settings.customPolishModel }
+        : {};
     this.showText("");
     let streamed = "";
     const unlisten = await listen<unknown>(CoreEvent.polishEvent, ({ payload }) => {
@@ -749,6 +758,7 @@ export class DictationController {
         preset: polishPreset || "Default (Balanced)",
         intensity: polishIntensity ?? 50,
         ...(hint !== null && { vocabulary: hint }),
+        ...server,
       });
     } finally {
       unlisten();

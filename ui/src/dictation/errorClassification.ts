@@ -3,8 +3,17 @@
 // wording ("Invalid API Key", code "rate_limit_exceeded", ...) is recognised as well as the
 // codes. Tested in this order, case-insensitively; the first match decides.
 
+import { SERVER_REFUSALS } from "../api-key/serverAddress";
+
 export type ErrorClass =
-  "invalid-key" | "rate-limited" | "no-server" | "offline" | "cancelled" | "no-speech" | "other";
+  | "invalid-key"
+  | "rate-limited"
+  | "no-server"
+  | "server-refused"
+  | "offline"
+  | "cancelled"
+  | "no-speech"
+  | "other";
 
 export interface ClassifiedError {
   kind: ErrorClass;
@@ -64,6 +73,10 @@ export interface ErrorContext {
 }
 
 export function classifyError(errorText: string, context: ErrorContext = {}): ClassifiedError {
+  // The core would not send to the custom server (its address, or the key over plain http): its
+  // own sentence says what to change; Retry sends the take once it is changed.
+  if (SERVER_REFUSALS.includes(errorText))
+    return { kind: "server-refused", message: errorText, canRetry: true };
   const text = errorText.toLowerCase();
   const address = serverAddress(errorText);
   if (context.ownServer && address && text.includes("network error")) {

@@ -9,6 +9,7 @@ import {
   ProviderButtons,
   providerHosts,
   sectionLabel,
+  ServerAddressField,
   type ConnectStep,
 } from "../api-key";
 import { useModel } from "../root/useModel";
@@ -41,8 +42,13 @@ export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiSte
       />
       <div className="mt-5 flex flex-col gap-3">
         <Section label="API Provider">
-          <ProviderButtons settings={settings} variant="onboarding" />
+          <ProviderButtons settings={settings} />
         </Section>
+        {provider === "custom" && (
+          <Section label="Server Address" htmlFor="onboarding-server">
+            <ServerAddressField settings={settings} id="onboarding-server" />
+          </Section>
+        )}
         <Section label="STT Model" htmlFor="onboarding-model">
           <ModelPicker settings={settings} variant="onboarding" id="onboarding-model" />
         </Section>

@@ -81,6 +81,37 @@ describe("SettingsModel load", () => {
       },
     ],
     [
+      "a file from before the custom server's keys",
+      { apiProvider: "custom", sttModel: "whisper" },
+      {
+        customServerUrl: "http://localhost:11434/v1",
+        customPolishModel: "llama3",
+        customPlainKeyAllowedFor: "",
+      },
+    ],
+    [
+      "the custom server's keys as stored; empty ones take defaults",
+      { customServerUrl: "", customPolishModel: "", customPlainKeyAllowedFor: "" },
+      {
+        customServerUrl: "http://localhost:11434/v1",
+        customPolishModel: "llama3",
+        customPlainKeyAllowedFor: "",
+      },
+    ],
+    [
+      "the custom server's keys stored",
+      {
+        customServerUrl: "http://speech.lan:8080/v1",
+        customPolishModel: "qwen2.5",
+        customPlainKeyAllowedFor: "http://speech.lan:8080/v1",
+      },
+      {
+        customServerUrl: "http://speech.lan:8080/v1",
+        customPolishModel: "qwen2.5",
+        customPlainKeyAllowedFor: "http://speech.lan:8080/v1",
+      },
+    ],
+    [
       "stored texts",
       { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
       { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
@@ -115,6 +146,9 @@ describe("SettingsModel load", () => {
       "replacements",
       "pasteMethod",
       "programPasteMethods",
+      "customServerUrl",
+      "customPolishModel",
+      "customPlainKeyAllowedFor",
     ]);
     expect(bridge.argsOf("get_provider_api_key")).toEqual([
       { name: "groq" },

@@ -39,6 +39,12 @@ export interface PersistedSettings {
   pasteMethod: PasteMethod;
   /** Programs that paste with a method of their own instead of `pasteMethod`. */
   programPasteMethods: ProgramPasteMethod[];
+  /** The OpenAI-compatible base address of the user's own server (provider "custom"). */
+  customServerUrl: string;
+  /** The chat model that polishes on the user's own server. */
+  customPolishModel: string;
+  /** The one address to which the user let the key go over plain http; "" for none. */
+  customPlainKeyAllowedFor: string;
 }
 
 export type SettingKey = keyof PersistedSettings;
@@ -65,6 +71,9 @@ export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
   replacements: [],
   pasteMethod: "automatic",
   programPasteMethods: [],
+  customServerUrl: "http://localhost:11434/v1",
+  customPolishModel: "llama3",
+  customPlainKeyAllowedFor: "",
 };
 
 /** The order in which the loader reads the settings. */
@@ -90,6 +99,9 @@ export const LOAD_ORDER: readonly SettingKey[] = [
   "replacements",
   "pasteMethod",
   "programPasteMethods",
+  "customServerUrl",
+  "customPolishModel",
+  "customPlainKeyAllowedFor",
 ];
 
 type Stored = JsonValue | undefined;
@@ -127,6 +139,9 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   replacements: loadReplacements,
   pasteMethod: (stored) => (isPasteMethod(stored) ? stored : "automatic"),
   programPasteMethods: loadProgramPasteMethods,
+  customServerUrl: textOrDefault(DEFAULT_SETTINGS.customServerUrl),
+  customPolishModel: textOrDefault(DEFAULT_SETTINGS.customPolishModel),
+  customPlainKeyAllowedFor: textKeepingEmpty(DEFAULT_SETTINGS.customPlainKeyAllowedFor),
 };
 
 /** Turns the stored members (absent or null = missing) into settings by the load rules. */
