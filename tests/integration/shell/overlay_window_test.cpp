@@ -148,6 +148,15 @@ TEST_F(OverlayWindowTest, ActivateTakesTheFocusAgainEvenFromMinimized) {
 // gives it back and goes to its place at the bottom of the screen, not where the settings stood.
 TEST_F(OverlayWindowTest, TheOrdinaryRoleTakesTheKeyboardAndTheOverlayGivesItBackAtItsPlace) {
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);  // as Sonorix's window
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+  const std::pair place{area.x + (area.width - 400) / 2, area.y + area.height - 95 - 48};
+  // The window manager takes the frame away in its own time: the overlay starts at its place
+  // once it has, as Sonorix's window (never decorated) does.
+  pump_for(300ms);
+  gtk_window_move(GTK_WINDOW(window_), place.first, place.second);
+  ASSERT_TRUE(pump_until([&] { return screen_position(xid_) == place; }))
+      << screen_position(xid_).first << "," << screen_position(xid_).second;
   ZenityEntry zenity("Sonorix role target");
   const auto accepts_input = [&] {
     return run_command("xprop -id " + std::to_string(xid_) + " WM_HINTS")
@@ -166,9 +175,6 @@ TEST_F(OverlayWindowTest, TheOrdinaryRoleTakesTheKeyboardAndTheOverlayGivesItBac
   native_->set_role(platform::WindowRole::Overlay);
   EXPECT_TRUE(pump_until([&] { return focused_window_name() == zenity.title(); }));
   EXPECT_FALSE(accepts_input());
-  GdkRectangle area;
-  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
-  const std::pair place{area.x + (area.width - 400) / 2, area.y + area.height - 95 - 48};
   EXPECT_TRUE(pump_until([&] { return screen_position(xid_) == place; }))
       << screen_position(xid_).first << "," << screen_position(xid_).second;
 }
