@@ -217,10 +217,19 @@ test("the wizard's Custom choice asks for the address and goes on only with one"
   await app.invoke("plugin:store|save", { path: "settings.json" });
   await app.driver.navigate().refresh();
   await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
-  await (
-    await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]'))
-  ).click();
-  await app.waitFor('return !!document.querySelector("[data-provider=custom]")');
+  // Right after the reload the window is still changing to the wizard's size, and a click in
+  // that moment can miss the button: click until the provider step shows.
+  for (let attempt = 1; ; attempt += 1) {
+    await (
+      await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]'))
+    ).click();
+    try {
+      await app.waitFor('return !!document.querySelector("[data-provider=custom]")', 3000);
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
   await sleep(300); // the slide has settled
   await (await find('[data-provider="custom"]')).click();
   await app.waitFor('return !!document.querySelector("input[aria-label=\\"Server Address\\"]")');
