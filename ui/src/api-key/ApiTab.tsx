@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
+import { LocalModelsList, useLocalModels } from "../local-models";
 import { useModel } from "../root/useModel";
-import type { SettingsModel } from "../settings";
+import { LOCAL_PROVIDER, type SettingsModel } from "../settings";
 import { ApiKeyField } from "./ApiKeyField";
 import { ApiKeyGuideDialog } from "./ApiKeyGuideDialog";
 import { modelMissingSentence } from "./connectionTest";
@@ -45,6 +46,16 @@ function ApiTabContent({
   const { state, form } = handle;
   const { apiProvider: provider, sttModel, customApiKey } = useModel(settings);
   const custom = provider === "custom";
+  if (provider === LOCAL_PROVIDER) {
+    return (
+      <div className="space-y-6">
+        <Section label="API Provider">
+          <ProviderButtons settings={settings} />
+        </Section>
+        <LocalModelsSection settings={settings} />
+      </div>
+    );
+  }
   return (
     <div className="space-y-6">
       <Section label="API Provider">
@@ -117,6 +128,16 @@ function ApiTabContent({
       </Section>
       <ApiKeyGuideDialog isOpen={state.guideOpen} onClose={form.closeGuide} provider={provider} />
     </div>
+  );
+}
+
+/** The models of "On this computer", read anew each time the section appears. */
+function LocalModelsSection({ settings }: { settings: SettingsModel }) {
+  const models = useLocalModels(settings);
+  return (
+    <Section label="Models">
+      <LocalModelsList settings={settings} models={models} />
+    </Section>
   );
 }
 

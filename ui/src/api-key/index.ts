@@ -35,10 +35,12 @@ export { providerHosts, type ProviderHosts } from "./providerHosts";
 export {
   GROQ_KEY_PREFIX,
   OPENAI_KEY_PREFIX,
+  LOCAL_PROVIDER_LINE,
   PROVIDER_BUTTONS,
   defaultModelFor,
   keyPlaceholder,
   modelOptions,
   type KeyFormVariant,
+  type ProviderChoice,
 } from "./providerChoices";
 export { focusRing, sectionLabel, textField } from "./styles";

@@ -11,11 +11,19 @@ export interface ModelOption {
 export const GROQ_KEY_PREFIX = "gsk_";
 export const OPENAI_KEY_PREFIX = "sk-";
 
-export const PROVIDER_BUTTONS: readonly { id: ProviderId; name: string; caption: string }[] = [
+/** A provider the user can choose: the three with a key, and "On this computer". */
+export type ProviderChoice = ProviderId | "local";
+
+export const PROVIDER_BUTTONS: readonly { id: ProviderChoice; name: string; caption: string }[] = [
   { id: "groq", name: "Groq", caption: "Fastest" },
   { id: "openai", name: "OpenAI", caption: "Standard" },
   { id: "custom", name: "Custom", caption: "Ollama etc" },
+  { id: "local", name: "On this computer", caption: "Private" },
 ];
+
+/** What "On this computer" means, in one line under the provider buttons. */
+export const LOCAL_PROVIDER_LINE =
+  "Free, private and works offline: your speech never leaves this computer. It needs a one-time model download.";
 
 const SETTINGS_MODELS: Record<"groq" | "openai", ModelOption[]> = {
   groq: [

@@ -12,6 +12,7 @@ export const CoreEvent = {
   micTestLevel: "mic-test-level",
   polishEvent: "polish-event",
   pasteConsentRequested: "paste-consent-requested",
+  localModelDownload: "local-model-download",
 } as const;
 
 export const CoreCommand = {
@@ -43,4 +44,10 @@ export const CoreCommand = {
   getDesktopSession: "get_desktop_session",
   addDesktopShortcut: "add_desktop_shortcut",
   greet: "greet",
+  listLocalModels: "list_local_models",
+  downloadLocalModel: "download_local_model",
+  cancelLocalModelDownload: "cancel_local_model_download",
+  deleteLocalModel: "delete_local_model",
+  addLocalModelFile: "add_local_model_file",
+  prepareLocalModel: "prepare_local_model",
 } as const;

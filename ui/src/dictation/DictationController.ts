@@ -5,7 +5,13 @@ import { addHistoryRecord, type NewHistoryRecord } from "../history/historyStore
 import { desktopSession } from "../hotkey/desktopBinding";
 import { HoldToTalk } from "../hotkey/holdToTalk";
 import { hotkeyModel, type HotkeyModel } from "../hotkey/HotkeyModel";
-import { programsArgument, type PasteTarget, type SettingsModel } from "../settings";
+import { polishAvailable, polishProvider } from "../local-models/polishRoute";
+import {
+  LOCAL_PROVIDER,
+  programsArgument,
+  type PasteTarget,
+  type SettingsModel,
+} from "../settings";
 import { LevelStore, type LevelSignal } from "../overlay/levelSignal";
 import { sounds as defaultSounds, type Sounds } from "../sound/sounds";
 import {
@@ -320,9 +326,9 @@ export class DictationController {
         await this.command(CoreCommand.showOverlayNoFocus);
         this.update({ visible: true });
       }
-      const apiKey = await this.activeKeyReadAgainIfNone();
-      console.log("[DEBUG] Hotkey pressed. API Key:", apiKey ? "Present" : "Missing");
-      if (apiKey) {
+      const ready = await this.keyAtHandOrNoneNeeded();
+      console.log("[DEBUG] Hotkey pressed. API Key:", ready ? "Present" : "Missing");
+      if (ready) {
         await this.beginRecording({ fromOverlay: false });
       } else {
         console.log("[DEBUG] No API key found, showing feedback and opening settings");
@@ -374,6 +380,12 @@ export class DictationController {
     return this.settings.getActiveApiKey() ?? (await this.settings.reloadProviderKeys());
   }
 
+  /** Whether a dictation may start: a key is at hand, or the provider needs none. */
+  private async keyAtHandOrNoneNeeded(): Promise<boolean> {
+    if (!this.settings.needsApiKey()) return true;
+    return Boolean(await this.activeKeyReadAgainIfNone());
+  }
+
   /**
    * Shows the window with the focus, opening `patch`'s view in it; during the first-run wizard
    * the wizard itself comes forward, left as it is.
@@ -407,8 +419,14 @@ export class DictationController {
     });
   }
 
-  private togglePolish(): Promise<void> {
-    return this.settings.setSetting("polishEnabled", !this.settings.getState().polishEnabled);
+  /** The tray's switch; it stays off while polish has nowhere to go. */
+  private async togglePolish(): Promise<void> {
+    const state = this.settings.getState();
+    if (!polishAvailable(state)) {
+      console.log("[DEBUG] Polish needs a chat server under the provider On this computer");
+      return;
+    }
+    await this.settings.setSetting("polishEnabled", !state.polishEnabled);
   }
 
   private onSettingsChanged(): void {
@@ -423,10 +441,12 @@ export class DictationController {
 
   /** The record/stop button, the hotkey during a recording, Retry and the automatic stop. */
   async toggleRecording(): Promise<void> {
-    const apiKey = this.state.recording
-      ? this.settings.getActiveApiKey()
-      : await this.activeKeyReadAgainIfNone();
-    if (!apiKey) {
+    const ready = !this.settings.needsApiKey()
+      ? true
+      : this.state.recording
+        ? Boolean(this.settings.getActiveApiKey())
+        : await this.keyAtHandOrNoneNeeded();
+    if (!ready) {
       console.log("[DEBUG] toggleRecording: No API key found in ref");
       this.update({ settingsOpen: true });
       return;
@@ -463,7 +483,8 @@ export class DictationController {
     const take = this.failed[0];
     // A key mended since the failure is read from the key store (it may have been set anywhere).
     if (take) await this.settings.reloadProviderKeys();
-    if (!take || this.state.recording || !this.settings.getActiveApiKey()) {
+    const keyMissing = this.settings.needsApiKey() && !this.settings.getActiveApiKey();
+    if (!take || this.state.recording || keyMissing) {
       this.update({ error: null });
       return this.toggleRecording();
     }
@@ -540,6 +561,7 @@ export class DictationController {
     this.stopCountdown();
     this.update({ displayText: "", elapsedSeconds: 0, error: null, elsewhere: null });
     if (!fromOverlay) console.log("[DEBUG] Starting recording with system default audio device");
+    this.prepareLocalModel();
     try {
       await invoke(CoreCommand.startRecording, { deviceId: null });
     } catch (error) {
@@ -556,6 +578,18 @@ export class DictationController {
     this.startTicker();
     const { audioFeedbackEnabled, audioFeedbackVolume } = this.settings.getState();
     if (audioFeedbackEnabled) this.sounds.playStartSound(audioFeedbackVolume);
+  }
+
+  /**
+   * Under "On this computer" the core loads the model while the user speaks; the recording does
+   * not wait for it, and a failure shows later, in the transcription.
+   */
+  private prepareLocalModel(): void {
+    const { apiProvider, localModel } = this.settings.getState();
+    if (apiProvider !== LOCAL_PROVIDER) return;
+    invoke(CoreCommand.prepareLocalModel, { model: localModel }).catch((error: unknown) =>
+      console.error("Failed to prepare the local model:", error),
+    );
   }
 
   private async stopAndProcess(): Promise<void> {
@@ -611,9 +645,11 @@ export class DictationController {
     const current = () => take.attempt === attempt && isWorking(take.stage);
     try {
       const settings = this.settings.getState();
-      const apiKey = this.settings.getActiveApiKey();
-      const language = settings.language ?? "en";
       const provider = settings.apiProvider || "groq";
+      // "On this computer" sends no key, and names the model file instead.
+      const local = provider === LOCAL_PROVIDER;
+      const apiKey = local ? "" : this.settings.getActiveApiKey();
+      const language = settings.language ?? "en";
       const sttModel = settings.sttModel || "whisper-large-v3-turbo";
       // The user's own server: where it is and whether the key may go there over plain http.
       const server = provider === "custom" ? customServerArguments(settings) : {};
@@ -626,6 +662,7 @@ export class DictationController {
         sttModel,
         ...(hint !== null && { prompt: hint }),
         ...(take.id !== null && { take: take.id }),
+        ...(local && { localModel: settings.localModel }),
         ...server,
       });
       if (!current()) return;
@@ -634,7 +671,7 @@ export class DictationController {
       if (!text.trim()) throw "No speech detected in the recording";
       this.showText(text);
       let polished = false;
-      if (this.settings.getState().polishEnabled) {
+      if (this.settings.getState().polishEnabled && polishAvailable(this.settings.getState())) {
         advance(take, "transcribed");
         const polishedText = await this.polishOrKeep(text, apiKey, language, provider, hint);
         if (!current()) return;
@@ -739,6 +776,9 @@ export class DictationController {
   ): Promise<string> {
     const settings = this.settings.getState();
     const { polishPreset, polishIntensity } = settings;
+    // Under "On this computer" polish goes to the custom server's chat model, with its key.
+    if (provider === LOCAL_PROVIDER) apiKey = settings.customApiKey;
+    provider = polishProvider(provider);
     const server =
       provider === "custom"
         ? { ...customServerArguments(settings), polishModel: settings.customPolishModel }

@@ -12,20 +12,30 @@ import {
   ServerAddressField,
   type ConnectStep,
 } from "../api-key";
+import { LocalModelsList, type LocalModels } from "../local-models";
 import { useModel } from "../root/useModel";
-import type { SettingsModel } from "../settings";
+import { LOCAL_PROVIDER, type SettingsModel } from "../settings";
 import { LinkButton, PrimaryButton, StepHeader, StepPage } from "./StepParts";
 
 interface ApiStepProps {
   settings: SettingsModel;
+  /** The models shown under "On this computer". */
+  localModels: LocalModels;
   connectStep: ConnectStep;
   /** A key store is on its way; the button does not act meanwhile. */
   connecting: boolean;
   onConnect: () => void;
 }
 
-export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiStepProps) {
+export function ApiStep({
+  settings,
+  localModels,
+  connectStep,
+  connecting,
+  onConnect,
+}: ApiStepProps) {
   const provider = useModel(settings).apiProvider;
+  const local = provider === LOCAL_PROVIDER;
   return (
     <StepPage
       footer={
@@ -38,32 +48,45 @@ export function ApiStep({ settings, connectStep, connecting, onConnect }: ApiSte
       <StepHeader
         icon={<KeyRound size={26} />}
         title="Connect Intelligence"
-        line="Choose your provider and enter your API key."
+        line={
+          local
+            ? "Choose your provider and download a model."
+            : "Choose your provider and enter your API key."
+        }
       />
       <div className="mt-5 flex flex-col gap-3">
         <Section label="API Provider">
           <ProviderButtons settings={settings} />
         </Section>
+        {local && (
+          <Section label="Model">
+            <LocalModelsList settings={settings} models={localModels} compact />
+          </Section>
+        )}
         {provider === "custom" && (
           <Section label="Server Address" htmlFor="onboarding-server">
             <ServerAddressField settings={settings} id="onboarding-server" />
           </Section>
         )}
-        <Section label="STT Model" htmlFor="onboarding-model">
-          <ModelPicker settings={settings} variant="onboarding" id="onboarding-model" />
-        </Section>
-        <Section label="API Key" htmlFor="onboarding-key">
-          <ApiKeyField
-            id="onboarding-key"
-            value={connectStep.keyInput}
-            onChange={connectStep.setKeyInput}
-            visible={connectStep.keyVisible}
-            onToggleVisible={connectStep.toggleKeyVisible}
-            placeholder={keyPlaceholder(provider, "onboarding")}
-            onEnter={onConnect}
-          />
-          <KeyHelp provider={provider} onOpenGuide={connectStep.openGuide} />
-        </Section>
+        {!local && (
+          <Section label="STT Model" htmlFor="onboarding-model">
+            <ModelPicker settings={settings} variant="onboarding" id="onboarding-model" />
+          </Section>
+        )}
+        {!local && (
+          <Section label="API Key" htmlFor="onboarding-key">
+            <ApiKeyField
+              id="onboarding-key"
+              value={connectStep.keyInput}
+              onChange={connectStep.setKeyInput}
+              visible={connectStep.keyVisible}
+              onToggleVisible={connectStep.toggleKeyVisible}
+              placeholder={keyPlaceholder(provider, "onboarding")}
+              onEnter={onConnect}
+            />
+            <KeyHelp provider={provider} onOpenGuide={connectStep.openGuide} />
+          </Section>
+        )}
         {connectStep.problem && (
           <p
             role="alert"

@@ -3,8 +3,9 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react
 import { ApiKeyGuideDialog, storedKeyOf, useConnectStep } from "../api-key";
 import { appWindow } from "../bridge";
 import type { DictationController } from "../dictation/DictationController";
+import { useLocalModels } from "../local-models";
 import { useModel } from "../root/useModel";
-import type { SettingsModel } from "../settings";
+import { LOCAL_PROVIDER, type SettingsModel } from "../settings";
 import { ApiStep } from "./ApiStep";
 import { FinishStep } from "./FinishStep";
 import { HardwareStep } from "./HardwareStep";
@@ -37,7 +38,9 @@ export function OnboardingWizard({ settings, controller }: OnboardingWizardProps
   const current = useRef(0);
   const moving = useRef(false);
   const mic = useMicTest(audioDevice);
-  const connectStep = useConnectStep(settings);
+  // Read while the provider step shows "On this computer".
+  const localModels = useLocalModels(settings, apiProvider === LOCAL_PROVIDER && stepIndex === 1);
+  const connectStep = useConnectStep(settings, localModels);
   const [connecting, setConnecting] = useState(false);
 
   // The key field shows the selected provider's stored key, so that a wizard shown again (after
@@ -99,6 +102,7 @@ export function OnboardingWizard({ settings, controller }: OnboardingWizardProps
             {step.id === "api" && (
               <ApiStep
                 settings={settings}
+                localModels={localModels}
                 connectStep={connectStep}
                 connecting={connecting}
                 onConnect={() => void connect()}

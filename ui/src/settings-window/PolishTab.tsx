@@ -1,4 +1,5 @@
 import { Check, Sparkles } from "lucide-react";
+import { LOCAL_POLISH_NEEDS_SERVER, polishAvailable } from "../local-models/polishRoute";
 import { useModel } from "../root/useModel";
 import type { SettingsModel } from "../settings";
 import { POLISH_PRESETS, presetTooltip } from "./choices";
@@ -10,24 +11,34 @@ import { Tooltip } from "./Tooltip";
 
 export function PolishTab({ settings }: { settings: SettingsModel }) {
   const prefs = useModel(settings);
-  const enabled = prefs.polishEnabled;
+  // Under "On this computer" without a chat server the switch is off and cannot be turned on.
+  const available = polishAvailable(prefs);
+  const enabled = prefs.polishEnabled && available;
   return (
     <div className="space-y-6">
-      <div className="flex items-center gap-3 rounded-xl border border-purple-400/20 bg-purple-500/10 p-4">
-        <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-purple-500/20 text-purple-300">
-          <Sparkles size={20} aria-hidden />
-        </span>
-        <div className="min-w-0 flex-1">
-          <p className="text-sm font-semibold text-white">AI Polish</p>
-          <p className="text-xs text-white/60">Automatically refine your dictation</p>
+      <div>
+        <div className="flex items-center gap-3 rounded-xl border border-purple-400/20 bg-purple-500/10 p-4">
+          <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-purple-500/20 text-purple-300">
+            <Sparkles size={20} aria-hidden />
+          </span>
+          <div className="min-w-0 flex-1">
+            <p className="text-sm font-semibold text-white">AI Polish</p>
+            <p className="text-xs text-white/60">Automatically refine your dictation</p>
+          </div>
+          <Tooltip side="left" label={enabled ? "Disable AI Polish" : "Enable AI Polish"}>
+            <Switch
+              label="AI Polish"
+              checked={enabled}
+              disabled={!available}
+              onChange={() => void settings.setSetting("polishEnabled", !enabled)}
+            />
+          </Tooltip>
         </div>
-        <Tooltip side="left" label={enabled ? "Disable AI Polish" : "Enable AI Polish"}>
-          <Switch
-            label="AI Polish"
-            checked={enabled}
-            onChange={() => void settings.setSetting("polishEnabled", !enabled)}
-          />
-        </Tooltip>
+        {!available && (
+          <p data-testid="polish-needs" className="mt-2 text-xs leading-snug text-amber-200/90">
+            {LOCAL_POLISH_NEEDS_SERVER}
+          </p>
+        )}
       </div>
 
       <div

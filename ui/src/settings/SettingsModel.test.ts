@@ -112,6 +112,28 @@ describe("SettingsModel load", () => {
       },
     ],
     [
+      "a file from before the models on this computer",
+      { apiProvider: "groq" },
+      { localModel: "ggml-base.en.bin", customServerSet: false },
+    ],
+    [
+      "on this computer, with its model stored",
+      { apiProvider: "local", localModel: "ggml-small.bin" },
+      { apiProvider: "local", localModel: "ggml-small.bin", apiKey: null },
+    ],
+    [
+      "an empty or wrongly typed model takes the default",
+      { apiProvider: "local", localModel: "" },
+      { apiProvider: "local", localModel: "ggml-base.en.bin" },
+    ],
+    ["a model that is not a text", { localModel: 3 }, { localModel: "ggml-base.en.bin" }],
+    [
+      "a custom server address the user wrote",
+      { customServerUrl: "http://localhost:11434/v1" },
+      { customServerSet: true },
+    ],
+    ["an empty custom server address", { customServerUrl: "  " }, { customServerSet: false }],
+    [
       "stored texts",
       { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
       { apiProvider: "custom", sttModel: "whisper", polishPreset: "Casual", audioDevice: "USB" },
@@ -149,6 +171,7 @@ describe("SettingsModel load", () => {
       "customServerUrl",
       "customPolishModel",
       "customPlainKeyAllowedFor",
+      "localModel",
     ]);
     expect(bridge.argsOf("get_provider_api_key")).toEqual([
       { name: "groq" },
@@ -332,10 +355,27 @@ describe("active key", () => {
     ["openai", { groq: "g-key" }, null],
     ["custom", { custom: "c-key" }, "c-key"],
     ["azure", { groq: "g-key" }, null],
+    ["local", { groq: "g-key", custom: "c-key" }, null],
   ])("provider %s with keys %j → %s", async (apiProvider, keys, expected) => {
     const { settings } = await setupSettings({ stored: { apiProvider }, keys });
     expect(settings.getState().apiKey).toBe(expected);
     expect(settings.getActiveApiKey()).toBe(expected);
+    expect(settings.needsApiKey()).toBe(apiProvider !== "local");
+  });
+
+  it("counts the custom server as set once its address is written, not from the default", async () => {
+    const { settings, bridge } = await setupSettings({ stored: { apiProvider: "local" } });
+    expect(settings.getState()).toMatchObject({
+      customServerUrl: "http://localhost:11434/v1",
+      customServerSet: false,
+    });
+    await settings.setSetting("customServerUrl", "http://localhost:8080/v1");
+    expect(settings.getState().customServerSet).toBe(true);
+    expect(bridge.disk.get("settings.json")).toMatchObject({
+      customServerUrl: "http://localhost:8080/v1",
+    });
+    await settings.setSetting("customServerUrl", "");
+    expect(settings.getState().customServerSet).toBe(false);
   });
 
   it("follows a provider change at once and a saved provider key", async () => {

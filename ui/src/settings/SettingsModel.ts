@@ -1,5 +1,12 @@
 import { CoreCommand, invoke, type JsonValue } from "../bridge";
-import { activeKeyFor, isProviderId, keyFieldOf, PROVIDERS, type ProviderKeys } from "./activeKey";
+import {
+  activeKeyFor,
+  isProviderId,
+  keyFieldOf,
+  needsApiKey,
+  PROVIDERS,
+  type ProviderKeys,
+} from "./activeKey";
 import { sameProgram, type PasteMethod } from "./pasteMethods";
 import { cleanReplacement, type Replacement } from "./replacementRules";
 import {
@@ -17,6 +24,11 @@ export interface SettingsState extends PersistedSettings, ProviderKeys {
   apiKey: string | null;
   /** True until the load has finished, successfully or not. */
   isLoading: boolean;
+  /**
+   * The user has given the custom server an address: the settings file holds one (it is written
+   * only from the Custom address field and the wizard's Custom step), not just the default.
+   */
+  customServerSet: boolean;
 }
 
 export function initialSettingsState(): SettingsState {
@@ -27,8 +39,12 @@ export function initialSettingsState(): SettingsState {
     customApiKey: null,
     apiKey: null,
     isLoading: true,
+    customServerSet: false,
   };
 }
+
+const addressWritten = (stored: JsonValue | undefined) =>
+  typeof stored === "string" && stored.trim() !== "";
 
 /** Every provider's key, as the key store holds it now. */
 async function readProviderKeys(): Promise<ProviderKeys> {
@@ -78,6 +94,7 @@ export class SettingsModel {
         ...keys,
         apiKey: activeKeyFor(settings.apiProvider, keys),
         isLoading: false,
+        customServerSet: addressWritten(stored.customServerUrl),
       });
     } catch (error) {
       console.error("Failed to load settings:", error);
@@ -216,6 +233,7 @@ export class SettingsModel {
       const value = change(this.state[key]);
       const patch: Partial<SettingsState> = { [key]: value };
       if (key === "apiProvider") patch.apiKey = activeKeyFor(value as string, this.state);
+      if (key === "customServerUrl") patch.customServerSet = addressWritten(value as JsonValue);
       this.update(patch);
       await store.set(key, value);
       await store.save();
@@ -237,6 +255,11 @@ export class SettingsModel {
     const patch: Partial<SettingsState> = { apiKey: value };
     if (isProviderId(provider)) patch[keyFieldOf(provider)] = value;
     this.update(patch);
+  }
+
+  /** False under "On this computer", where dictation needs no key. */
+  needsApiKey(): boolean {
+    return needsApiKey(this.state.apiProvider);
   }
 
   getActiveApiKey(): string | null {

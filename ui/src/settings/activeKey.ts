@@ -8,6 +8,14 @@ export interface ProviderKeys {
 
 export const PROVIDERS: readonly ProviderId[] = ["groq", "openai", "custom"];
 
+/** The provider "On this computer": speech is transcribed here, and no key is asked or kept. */
+export const LOCAL_PROVIDER = "local";
+
+/** Every provider but "On this computer" needs the user's key before a dictation. */
+export function needsApiKey(provider: string): boolean {
+  return provider !== LOCAL_PROVIDER;
+}
+
 const KEY_FIELD: Record<ProviderId, keyof ProviderKeys> = {
   groq: "groqApiKey",
   openai: "openaiApiKey",

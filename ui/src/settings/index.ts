@@ -9,7 +9,14 @@ export {
   type PersistedSettings,
   type SettingKey,
 } from "./settingsDefaults";
-export { activeKeyFor, isProviderId, PROVIDERS, type ProviderId } from "./activeKey";
+export {
+  activeKeyFor,
+  isProviderId,
+  LOCAL_PROVIDER,
+  needsApiKey,
+  PROVIDERS,
+  type ProviderId,
+} from "./activeKey";
 export { cleanReplacement, type Replacement } from "./replacementRules";
 export {
   programsArgument,

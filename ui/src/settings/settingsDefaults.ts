@@ -45,6 +45,8 @@ export interface PersistedSettings {
   customPolishModel: string;
   /** The one address to which the user let the key go over plain http; "" for none. */
   customPlainKeyAllowedFor: string;
+  /** The model file that transcribes on this computer (provider "local"), a bare file name. */
+  localModel: string;
 }
 
 export type SettingKey = keyof PersistedSettings;
@@ -74,6 +76,7 @@ export const DEFAULT_SETTINGS: Readonly<PersistedSettings> = {
   customServerUrl: "http://localhost:11434/v1",
   customPolishModel: "llama3",
   customPlainKeyAllowedFor: "",
+  localModel: "ggml-base.en.bin",
 };
 
 /** The order in which the loader reads the settings. */
@@ -102,6 +105,7 @@ export const LOAD_ORDER: readonly SettingKey[] = [
   "customServerUrl",
   "customPolishModel",
   "customPlainKeyAllowedFor",
+  "localModel",
 ];
 
 type Stored = JsonValue | undefined;
@@ -142,6 +146,7 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   customServerUrl: textOrDefault(DEFAULT_SETTINGS.customServerUrl),
   customPolishModel: textOrDefault(DEFAULT_SETTINGS.customPolishModel),
   customPlainKeyAllowedFor: textKeepingEmpty(DEFAULT_SETTINGS.customPlainKeyAllowedFor),
+  localModel: textOrDefault(DEFAULT_SETTINGS.localModel),
 };
 
 /** Turns the stored members (absent or null = missing) into settings by the load rules. */
