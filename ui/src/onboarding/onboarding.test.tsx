@@ -1,4 +1,4 @@
-import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MotionProvider } from "../root/MotionProvider";
 import { deferred, settle, setupSettings, type SetupOptions } from "../test/helpers";
@@ -223,6 +223,94 @@ describe('"Connect & Continue"', () => {
     await flush();
     expect(screen.getByRole("link", { name: "Get one from OpenAI" })).toBeInTheDocument();
     expect(keyField()).toHaveAttribute("placeholder", "sk-...");
+  });
+});
+
+describe("the provider step under On this computer", () => {
+  const MB = 1024 * 1024;
+  const model = (id: string, name: string, installed = false) => ({
+    id,
+    file: `ggml-${id}.bin`,
+    name,
+    sizeBytes: 142 * MB,
+    multilingual: !id.endsWith(".en"),
+    installed,
+    partialBytes: 0,
+    downloading: false,
+    secondsPerDictation: 1,
+  });
+  const listingWith = (installed: string[]) => ({
+    folder: "/tmp/models",
+    diskUsedBytes: installed.length * 142 * MB,
+    freeBytes: 9000 * MB,
+    models: [
+      model("tiny.en", "Tiny (English)", installed.includes("tiny.en")),
+      model("base.en", "Base (English)", installed.includes("base.en")),
+    ],
+    otherFiles: [],
+  });
+
+  async function mountLocal(installed: string[]) {
+    const env = await mount();
+    const current = { listing: listingWith(installed) };
+    env.bridge.on("list_local_models", () => current.listing);
+    await click("Get Started");
+    fireEvent.click(screen.getByRole("radio", { name: /On this computer/ }));
+    await flush();
+    return { ...env, current };
+  }
+
+  it("goes on only once a model downloaded in the step is on the computer, asking no key", async () => {
+    const { bridge, settings, current } = await mountLocal([]);
+    expect(screen.getByText(/one-time model download/)).toBeVisible();
+    expect(screen.queryByLabelText("API Key")).toBeNull();
+    expect(button(/Connect & Continue/)).toBeDisabled();
+
+    const base = screen.getByRole("group", { name: "Base (English)" });
+    fireEvent.click(within(base).getByRole("button", { name: "Download" }));
+    await flush();
+    expect(bridge.argsOf("download_local_model")).toEqual([{ id: "base.en" }]);
+    bridge.emit("local-model-download", {
+      id: "base.en",
+      state: "downloading",
+      receivedBytes: 71 * MB,
+      totalBytes: 142 * MB,
+      bytesPerSecond: 5 * MB,
+      secondsLeft: 14,
+      error: null,
+    });
+    await flush();
+    expect(within(base).getByRole("progressbar")).toHaveAttribute("aria-valuenow", "50");
+    expect(button(/Connect & Continue/)).toBeDisabled();
+
+    current.listing = listingWith(["base.en"]);
+    bridge.emit("local-model-download", {
+      id: "base.en",
+      state: "done",
+      receivedBytes: 142 * MB,
+      totalBytes: 142 * MB,
+      bytesPerSecond: null,
+      secondsLeft: 0,
+      error: null,
+    });
+    await flush();
+    expect(button(/Connect & Continue/)).toBeEnabled();
+    await click(/Connect & Continue/);
+    expect(stepId()).toBe("hardware");
+    expect(settings.getState()).toMatchObject({
+      apiProvider: "local",
+      localModel: "ggml-base.en.bin",
+    });
+    expect(bridge.names()).not.toContain("set_provider_api_key");
+    expect(bridge.names()).not.toContain("test_connection");
+  });
+
+  it("goes on at once with a model already there, taking it into use", async () => {
+    const { settings } = await mountLocal(["tiny.en"]);
+    expect(button(/Connect & Continue/)).toBeEnabled();
+    await click(/Connect & Continue/);
+    expect(stepId()).toBe("hardware");
+    expect(settings.getState().localModel).toBe("ggml-tiny.en.bin");
   });
 });
 

@@ -236,6 +236,27 @@ describe("audio tab", () => {
 });
 
 describe("polish tab", () => {
+  it.each([
+    { provider: "local", stored: { polishEnabled: true }, usable: false },
+    {
+      provider: "local",
+      stored: { polishEnabled: true, customServerUrl: "http://localhost:8080/v1" },
+      usable: true,
+    },
+    { provider: "groq", stored: { polishEnabled: true }, usable: true },
+  ])("under $provider with $stored: usable $usable", async ({ provider, stored, usable }) => {
+    await mount({ initialTab: "polish", stored: { apiProvider: provider, ...stored } });
+    const polishSwitch = screen.getByRole("switch", { name: "AI Polish" });
+    expect(polishSwitch).toHaveAttribute("aria-checked", String(usable));
+    expect(polishSwitch).toHaveProperty("disabled", !usable);
+    const needs = screen.queryByTestId("polish-needs");
+    if (usable) expect(needs).toBeNull();
+    else
+      expect(needs).toHaveTextContent(
+        "Polishing on this computer needs a chat server: set its address under Custom on the API tab.",
+      );
+  });
+
   it("dims and disables preset and intensity while polish is off, and writes them when on", async () => {
     const { stored } = await mount({ initialTab: "polish" });
     const controls = screen.getByTestId("polish-controls");
