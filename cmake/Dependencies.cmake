@@ -31,3 +31,23 @@ find_library(XDO_LIBRARY xdo REQUIRED)
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 pkg_check_modules(GTK_LAYER_SHELL REQUIRED IMPORTED_TARGET gtk-layer-shell-0)
 include(cmake/WaylandProtocols.cmake)
+
+# whisper.cpp, built by scripts/setup with its own flags into a prefix outside the tree (static
+# libraries, portable AVX2 code). Another prefix: -DSONORIX_WHISPER_PREFIX=DIR. Its package
+# version file has a name CMake does not read, so the version is checked after the search.
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(sonorix_cache_home "$ENV{XDG_CACHE_HOME}")
+else()
+  set(sonorix_cache_home "$ENV{HOME}/.cache")
+endif()
+set(SONORIX_WHISPER_PREFIX "${sonorix_cache_home}/sonorix-deps/whisper.cpp-1.9.1/prefix"
+  CACHE PATH "Where scripts/setup installed whisper.cpp")
+list(APPEND CMAKE_PREFIX_PATH "${SONORIX_WHISPER_PREFIX}")
+find_package(whisper CONFIG)
+if(NOT whisper_FOUND)
+  message(FATAL_ERROR "whisper.cpp was not found in ${SONORIX_WHISPER_PREFIX}: run scripts/setup")
+endif()
+if(NOT WHISPER_VERSION VERSION_EQUAL 1.9.1)
+  message(FATAL_ERROR "whisper.cpp ${WHISPER_VERSION} found in ${SONORIX_WHISPER_PREFIX}; Sonorix is built with 1.9.1: run scripts/setup")
+endif()
+find_program(SONORIX_WHISPER_SERVER whisper-server HINTS "${SONORIX_WHISPER_PREFIX}/bin" NO_DEFAULT_PATH)

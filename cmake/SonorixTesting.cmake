@@ -25,3 +25,30 @@ function(sonorix_add_child_dirs)
     endif()
   endforeach()
 endfunction()
+
+# sonorix_test_whisper_model(<file name> [generator options...]): a whisper.cpp model file
+# written at build time by tests/support/make_test_whisper_model.py into
+# <build>/test-models/, reproducible byte for byte. Adds the file to the target
+# sonorix_test_whisper_models, which the tests that read them depend on.
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT TARGET sonorix_test_whisper_models)
+  add_custom_target(sonorix_test_whisper_models)
+endif()
+set(SONORIX_TEST_MODELS_DIR ${PROJECT_BINARY_DIR}/test-models)
+function(sonorix_test_whisper_model file)
+  set(output ${SONORIX_TEST_MODELS_DIR}/${file})
+  get_property(made GLOBAL PROPERTY SONORIX_TEST_WHISPER_MODELS)
+  if(file IN_LIST made)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SONORIX_TEST_WHISPER_MODELS ${file})
+  set(generator ${PROJECT_SOURCE_DIR}/tests/support/make_test_whisper_model.py)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SONORIX_TEST_MODELS_DIR}
+    COMMAND Python3::Interpreter ${generator} ${ARGN} ${output}
+    DEPENDS ${generator}
+    COMMENT "Writing the test model ${file}" VERBATIM)
+  string(MAKE_C_IDENTIFIER "sonorix_test_model_${file}" target)
+  add_custom_target(${target} DEPENDS ${output})
+  add_dependencies(sonorix_test_whisper_models ${target})
+endfunction()

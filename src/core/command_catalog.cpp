@@ -66,6 +66,11 @@ std::vector<CommandSpec> command_table() {
       {"set_processing", {{"processing", Boolean}}, Interface, {}},
       {"get_desktop_session", {}, Interface, {}},
       {"add_desktop_shortcut", {{"binding", Text}}, Interface, {}},
+      {"list_local_models", {}, Task, {}},
+      {"download_local_model", {{"id", Text}}, Interface, {}},
+      {"cancel_local_model_download", {{"id", Text}}, Interface, {}},
+      {"delete_local_model", {{"file", Text}}, Task, {}},
+      {"add_local_model_file", {{"path", TextOrNull}}, Task, {}},
       {"greet", {{"name", Text}}, Interface, {}},
   };
 }

@@ -14,6 +14,8 @@ inline constexpr const char* kMicTestLevel = "mic-test-level";
 // The sound server went away: the page's own audio output, made on it, must be dropped.
 inline constexpr const char* kSoundServerLost = "sound-server-lost";
 inline constexpr const char* kPolishEvent = "polish-event";
+// A model download moved on: its progress, or its end.
+inline constexpr const char* kLocalModelDownload = "local-model-download";
 // The desktop is about to ask the user whether Sonorix may send keys (a dialog, on GNOME).
 inline constexpr const char* kPasteConsentRequested = "paste-consent-requested";
 

@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,7 +23,9 @@ struct Transfer {
   bool stopped_by_reader = false;
   const std::atomic<std::uint64_t>* cancel_epoch = nullptr;
   std::uint64_t epoch_at_start = 0;
-  std::exception_ptr error;  // thrown by a handler; rethrown after the transfer
+  const FetchOptions* options = nullptr;
+  std::string content_range;  // of the reply whose header lines arrive now
+  std::exception_ptr error;   // thrown by a handler; rethrown after the transfer
 
   void deliver_head() {
     head_received = true;
@@ -31,17 +34,43 @@ struct Transfer {
     const char* type = nullptr;
     if (curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
       head.content_type = type;
+    curl_off_t length = -1;
+    if (curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
+      head.content_length = static_cast<std::uint64_t>(length);
+    head.content_range = content_range;
     if (handler.on_head) handler.on_head(head);
   }
 };
 
+// The value of a header line when it has the (case-insensitive) name, without the line's end.
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+  std::string_view value = line.substr(name.size() + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
+  return value;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) transfer.content_range.clear();  // a new reply begins
+  if (const auto range = header_value(line, "content-range")) transfer.content_range = *range;
   if (line != "\r\n" && line != "\n") return size * count;
   long status = 0;
   curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return size * count;  // an interim reply such as 100 Continue
+  // A redirect that libcurl follows: its head is not the answer.
+  const bool followed = transfer.options->follow_redirects && status >= 300 && status <= 399;
+  if (followed) {
+    char* location = nullptr;
+    curl().easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+    if (location != nullptr) return size * count;
+  }
   try {
     transfer.deliver_head();
   } catch (...) {
@@ -69,6 +98,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // Asked often during the transfer, also while it waits for a reply: a cancel ends it at once.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.options->stop != nullptr && transfer.options->stop->load()) return 1;
   return transfer.cancel_epoch->load() != transfer.epoch_at_start ? 1 : 0;
 }
 
@@ -155,8 +185,17 @@ std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
   return exchange(request, Method::Get, handler);
 }
 
+std::expected<void, HttpFailure> HttpClient::fetch(const std::string& url,
+                                                   const FetchOptions& options,
+                                                   const ResponseHandler& handler) {
+  const HttpRequest request{
+      .url = url, .authorization = {}, .form = {}, .body = {}, .content_type = {}};
+  return exchange(request, Method::Get, handler, options);
+}
+
 std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request, Method method,
-                                                      const ResponseHandler& handler) {
+                                                      const ResponseHandler& handler,
+                                                      const FetchOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   HttpOutcome outcome;
   ResponseHandler observed = handler;
@@ -164,7 +203,7 @@ std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request
     outcome.status = head.status;
     if (handler.on_head) handler.on_head(head);
   };
-  auto sent = send(request, method, observed);
+  auto sent = send(request, method, observed, options);
   if (!sent) outcome.failure = sent.error().description;
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
@@ -176,7 +215,8 @@ std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request
 }
 
 std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Method method,
-                                                  const ResponseHandler& handler) {
+                                                  const ResponseHandler& handler,
+                                                  const FetchOptions& options) {
   if (!is_valid_header_value(request.authorization)) {
     return std::unexpected(
         HttpFailure{HttpFailureStage::BeforeResponse,
@@ -217,7 +257,16 @@ std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Me
                     .stopped_by_reader = false,
                     .cancel_epoch = &cancel_epoch_,
                     .epoch_at_start = cancel_epoch_.load(),
+                    .options = &options,
+                    .content_range = {},
                     .error = nullptr};
+  const std::string range = std::to_string(options.range_from) + "-";
+  if (options.range_from > 0) api.easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+  if (options.follow_redirects) {
+    api.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    api.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
   char detail[CURL_ERROR_SIZE] = {};
   api.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   api.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());

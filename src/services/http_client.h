@@ -45,7 +45,9 @@ struct HttpRequest {
 
 struct ResponseHead {
   long status = 0;
-  std::string content_type;  // empty when the reply names none
+  std::string content_type;                     // empty when the reply names none
+  std::optional<std::uint64_t> content_length;  // of this reply's body, when it names one
+  std::string content_range;                    // the Content-Range header's value, or empty
 
   bool succeeded() const { return status >= 200 && status <= 299; }
 };
@@ -70,6 +72,13 @@ struct HttpFailure {
   std::string description;
 };
 
+// How a GET fetches a large file: from a byte offset on, through redirects, stoppable alone.
+struct FetchOptions {
+  std::uint64_t range_from = 0;  // above 0, asks for "Range: bytes=<range_from>-"
+  bool follow_redirects = false;
+  const std::atomic<bool>* stop = nullptr;  // when it turns true the transfer ends (Cancelled)
+};
+
 // The error text of a request that cancel_transfers() ended.
 inline constexpr std::string_view kCancelledError = "Cancelled";
 
@@ -86,6 +95,9 @@ class HttpClient {
   // A GET with a bearer token, over the same pooled connections and limits as the POSTs.
   std::expected<void, HttpFailure> get(const std::string& url, const std::string& authorization,
                                        const ResponseHandler& handler);
+  // A GET of a (large) file without credentials; a redirect's own head is not reported.
+  std::expected<void, HttpFailure> fetch(const std::string& url, const FetchOptions& options,
+                                         const ResponseHandler& handler);
 
   // Ends every transfer that runs now at once (with HttpFailureStage::Cancelled); later ones are
   // not affected.
@@ -100,9 +112,11 @@ class HttpClient {
   enum class Method { Post, Get };
   // send() with one log line of the outcome.
   std::expected<void, HttpFailure> exchange(const HttpRequest& request, Method method,
-                                            const ResponseHandler& handler);
+                                            const ResponseHandler& handler,
+                                            const FetchOptions& options = {});
   std::expected<void, HttpFailure> send(const HttpRequest& request, Method method,
-                                        const ResponseHandler& handler);
+                                        const ResponseHandler& handler,
+                                        const FetchOptions& options);
 
   HttpClientSettings settings_;
   std::unique_ptr<ConnectionPool> pool_;

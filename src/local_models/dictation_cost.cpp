@@ -1,0 +1,41 @@
+#include "local_models/dictation_cost.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace sonorix::local_models {
+namespace {
+
+// A whole 11 s dictation (the encoder always processes one 30 s window, so a shorter one costs
+// about the same), measured with the portable AVX2 build of whisper.cpp 1.9.1.
+struct MeasuredCost {
+  std::string_view size_name;
+  double on_two_threads;
+  double on_four_threads;
+};
+
+constexpr std::array<MeasuredCost, 3> kMeasured = {{
+    {"tiny", 1.0, 0.9},
+    {"base", 2.2, 1.35},
+    {"small", 6.5, 4.8},
+}};
+
+}  // namespace
+
+unsigned engine_threads(unsigned hardware_threads) {
+  if (hardware_threads == 0) return 4;
+  return std::min(hardware_threads, 8u);
+}
+
+std::optional<double> seconds_per_dictation(std::string_view size_name, unsigned threads) {
+  const auto measured = std::ranges::find(kMeasured, size_name, &MeasuredCost::size_name);
+  if (measured == kMeasured.end()) return std::nullopt;
+  // Each doubling of the threads divides the cost by what the step from two to four did.
+  const double speedup_per_doubling = measured->on_two_threads / measured->on_four_threads;
+  const double doublings = std::log2(static_cast<double>(std::max(threads, 1u)) / 4.0);
+  const double seconds = measured->on_four_threads / std::pow(speedup_per_doubling, doublings);
+  return std::round(seconds * 10.0) / 10.0;
+}
+
+}  // namespace sonorix::local_models
