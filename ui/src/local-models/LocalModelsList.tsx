@@ -103,7 +103,8 @@ export function LocalModelsList({ settings, models, compact = false }: LocalMode
       )}
       <div className="mt-2 flex items-center justify-between gap-3">
         <p data-testid="models-disk" className="text-[11px] text-white/45">
-          Models use {formatSize(listing.diskUsedBytes)} · {formatSize(listing.freeBytes)} free
+          Models use {formatSize(listing.diskUsedBytes)}
+          {typeof listing.freeBytes === "number" && ` · ${formatSize(listing.freeBytes)} free`}
         </p>
         <button
           type="button"

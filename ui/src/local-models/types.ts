@@ -26,7 +26,8 @@ export interface OtherModelFile {
 export interface LocalModelsListing {
   folder: string;
   diskUsedBytes: number;
-  freeBytes: number;
+  /** Free space where the models are; null when the system does not tell. */
+  freeBytes: number | null;
   models: CatalogueModel[];
   otherFiles: OtherModelFile[];
 }
