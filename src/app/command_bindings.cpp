@@ -2,11 +2,16 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "audio/audio_commands.h"
 #include "audio/cue_commands.h"
 #include "core/greet.h"
 #include "delivery/delivery_commands.h"
+#include "host/facilities/settings_stores.h"
+#include "local_engine/model_file_check.h"
+#include "local_models/local_model_commands.h"
+#include "platform/file_chooser.h"
 #include "secrets/secrets_commands.h"
 #include "services/services_commands.h"
 #include "shell/hotkey_commands.h"
@@ -33,6 +38,30 @@ services::ProviderSetup provider_setup(bool automation) {
   return setup;
 }
 
+// The models' folder, catalogue, file check and chooser. A run driven by automation may replace
+// the catalogue by one on a local server (SONORIX_TEST_MODEL_CATALOGUE).
+local_models::LocalModelsSetup local_models_setup(bool automation) {
+  return {
+      .folder = host::SettingsStores::default_data_dir() / "models",
+      .catalogue = local_models::catalogue_for_run(automation),
+      .check = [](const std::filesystem::path& file)
+          -> std::expected<local_models::CheckedModelFile, std::string> {
+        auto facts = local_engine::check_model_file(file);
+        if (!facts) return std::unexpected(facts.error());
+        return local_models::CheckedModelFile{.multilingual = facts->multilingual};
+      },
+      .choose =
+          [] {
+            return platform::choose_file({.title = "Add a model file",
+                                          .filter_name = "Whisper models (*.bin)",
+                                          .patterns = {"*.bin"}});
+          },
+      .transfer = local_models::make_network_transfer(),
+      .hardware_threads = std::thread::hardware_concurrency(),
+      .download_settings = {},
+  };
+}
+
 }  // namespace
 
 void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
@@ -40,6 +69,7 @@ void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
   services::bind_services_commands(catalog, provider_setup(automation));
+  local_models::bind_local_model_commands(catalog, local_models_setup(automation));
   audio::bind_audio_commands(catalog);
   audio::bind_cue_commands(catalog);
   shell::bind_shell_commands(catalog);

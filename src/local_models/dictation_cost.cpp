@@ -31,10 +31,11 @@ unsigned engine_threads(unsigned hardware_threads) {
 std::optional<double> seconds_per_dictation(std::string_view size_name, unsigned threads) {
   const auto measured = std::ranges::find(kMeasured, size_name, &MeasuredCost::size_name);
   if (measured == kMeasured.end()) return std::nullopt;
-  // Each doubling of the threads divides the cost by what the step from two to four did.
-  const double speedup_per_doubling = measured->on_two_threads / measured->on_four_threads;
-  const double doublings = std::log2(static_cast<double>(std::max(threads, 1u)) / 4.0);
-  const double seconds = measured->on_four_threads / std::pow(speedup_per_doubling, doublings);
+  // A part that threads share and a part that does not get faster: the two measurements give
+  // both (serial + shared / threads).
+  const double shared = 4.0 * (measured->on_two_threads - measured->on_four_threads);
+  const double serial = measured->on_four_threads - shared / 4.0;
+  const double seconds = serial + shared / static_cast<double>(std::max(threads, 1u));
   return std::round(seconds * 10.0) / 10.0;
 }
 

@@ -10,7 +10,8 @@ unsigned engine_threads(unsigned hardware_threads);
 
 // Seconds a short dictation takes with a model of this size ("tiny", "base", "small") on this
 // many threads: the measured cost on two and four threads, carried to other counts at the
-// speed-up those two show. None for a size without a measurement.
+// share of the work that more threads speed up, as those two show. None for a size without a
+// measurement.
 std::optional<double> seconds_per_dictation(std::string_view size_name, unsigned threads);
 
 }  // namespace sonorix::local_models
