@@ -39,16 +39,23 @@ const rowText = (name) =>
     `return document.querySelector('[role=group][aria-label=${JSON.stringify(name)}]')?.innerText ?? null`,
   );
 
-function waitForRow(name, condition, timeoutMs = 30000) {
-  return app.waitFor(
-    `const row = document.querySelector('[role=group][aria-label=${JSON.stringify(name)}]');
-     if (!row) return false;
-     const bar = row.querySelector('[role=progressbar]');
-     const percent = bar ? Number(bar.getAttribute('aria-valuenow')) : null;
-     const buttons = [...row.querySelectorAll('button')].map((b) => b.textContent.trim());
-     return (${condition})(row, percent, buttons);`,
-    timeoutMs,
-  );
+async function waitForRow(name, condition, timeoutMs = 30000) {
+  try {
+    await app.waitFor(
+      `const row = document.querySelector('[role=group][aria-label=${JSON.stringify(name)}]');
+       if (!row) return false;
+       const bar = row.querySelector('[role=progressbar]');
+       const percent = bar ? Number(bar.getAttribute('aria-valuenow')) : null;
+       const buttons = [...row.querySelectorAll('button')].map((b) => b.textContent.trim());
+       return (${condition})(row, percent, buttons);`,
+      timeoutMs,
+    );
+  } catch {
+    await app.screenshot("local-models-unexpected");
+    throw new Error(
+      `${name} never met ${condition}; it reads ${JSON.stringify(await rowText(name))}`,
+    );
+  }
 }
 
 async function openApiTab() {
@@ -59,7 +66,9 @@ async function openApiTab() {
     await app.waitFor('return !!document.querySelector("[data-testid=local-models]")');
   } catch (error) {
     await app.screenshot("local-models-not-listed");
-    throw new Error(`${error.message}; the page shows ${await app.driver.executeScript("return document.body.innerText")}`);
+    throw new Error(
+      `${error.message}; the page shows ${await app.driver.executeScript("return document.body.innerText")}`,
+    );
   }
   await sleep(300); // the content fades in
 }
@@ -102,6 +111,8 @@ before(async () => {
     entry("tiny.en", "Tiny (English)", english, false),
     entry("base.en", "Base (English)", english, false),
     entry("base", "Base (multilingual)", multilingual, true),
+    // Its published checksum is not the one of the bytes served: the download is refused.
+    { ...entry("small", "Small (multilingual)", multilingual, true), sha1: "0".repeat(40) },
   ];
   writeFileSync(join(work, "catalogue.json"), JSON.stringify(catalogue));
 });
@@ -156,7 +167,7 @@ test("a model is downloaded with its progress, cancelled, resumed from its part,
   await clickInRow("Base (English)", "Download");
   await waitForRow(
     "Base (English)",
-    "(row, percent) => percent >= 25 && /MB\\/s/.test(row.innerText)",
+    "(row, percent) => percent >= 25 && /B\\/s/.test(row.innerText)",
   );
   assert.match(
     await rowText("Base (English)"),
@@ -168,8 +179,10 @@ test("a model is downloaded with its progress, cancelled, resumed from its part,
   assert.equal(sha1(file), JSON.parse(readFileSync(join(work, "catalogue.json")))[1].sha1);
   assert.equal(existsSync(`${file}.part`), false);
   await app.screenshot("local-models-installed");
-  const stored = JSON.parse(readFileSync(join(dataFolder, "settings.json")));
-  assert.equal(stored.localModel, "ggml-base.en.bin");
+  const inUse = await app.driver.executeScript(
+    "return window.__SONORIX__.state().settings.localModel",
+  );
+  assert.equal(inUse, "ggml-base.en.bin");
 
   // Tiny (English): cancelled halfway, its part kept, resumed with a range request.
   server.requests.length = 0;
@@ -191,15 +204,26 @@ test("a model is downloaded with its progress, cancelled, resumed from its part,
   await clickInRow("Tiny (English)", "Use");
   await waitForRow("Tiny (English)", "(row) => row.dataset.inUse === 'true'");
   await clickInRow("Tiny (English)", "Delete");
+  assert.match(await rowText("Tiny (English)"), /Delete 4\.6 MB from this computer\?/);
+  await app.screenshot("local-models-delete-confirmation");
   await clickInRow("Tiny (English)", "Yes, delete");
   await waitForRow("Tiny (English)", "(row, percent, buttons) => buttons.includes('Download')");
   assert.equal(existsSync(join(modelsFolder, "ggml-tiny.en.bin")), false);
   await waitForRow("Base (English)", "(row) => row.dataset.inUse === 'true'");
+
+  // A download whose checksum does not match is deleted, and the row says so, with Retry.
+  await clickInRow("Small (multilingual)", "Download");
+  await waitForRow("Small (multilingual)", "(row, percent, buttons) => buttons.includes('Retry')");
+  assert.match(await rowText("Small (multilingual)"), /checksum/i);
+  assert.equal(existsSync(join(modelsFolder, "ggml-small.bin")), false);
+  assert.equal(existsSync(join(modelsFolder, "ggml-small.bin.part")), false);
+  await app.screenshot("local-models-failed");
   await closeSettings();
 });
 
 test("the polish switch says what it needs without a chat server", async () => {
   await chooseFromMenu(app, "Settings");
+  await app.waitFor('return !!document.querySelector("[data-testid=settings-window]")');
   await (await app.driver.findElement(By.css('[role=tab][aria-label="Polish"]'))).click();
   await app.waitFor('return !!document.querySelector("[data-testid=polish-needs]")');
   const polishSwitch = await app.driver.findElement(

@@ -10,7 +10,7 @@ import type { CatalogueModel, DownloadProgress } from "./types";
 export interface LocalModelsListProps {
   settings: SettingsModel;
   models: LocalModels;
-  /** The wizard's step: the rows scroll within a lower box. */
+  /** The wizard's step: lower rows, in the step's own scrolling. */
   compact?: boolean;
 }
 
@@ -48,11 +48,7 @@ export function LocalModelsList({ settings, models, compact = false }: LocalMode
 
   return (
     <div data-testid="local-models">
-      <div
-        className={`divide-y divide-white/5 overflow-hidden rounded-xl border border-white/10 bg-white/[0.03] ${
-          compact ? "max-h-[232px] overflow-y-auto" : ""
-        }`}
-      >
+      <div className="divide-y divide-white/5 overflow-hidden rounded-xl border border-white/10 bg-white/[0.03]">
         {listing.models.map((model) => {
           const seen = downloads[model.id];
           const facts = [formatSize(model.sizeBytes), formatLanguages(model.multilingual)];
@@ -61,6 +57,7 @@ export function LocalModelsList({ settings, models, compact = false }: LocalMode
           return (
             <ModelRow
               key={model.id}
+              compact={compact}
               name={model.name}
               facts={facts}
               sizeBytes={model.sizeBytes}
@@ -79,6 +76,7 @@ export function LocalModelsList({ settings, models, compact = false }: LocalMode
         {listing.otherFiles.map((other) => (
           <ModelRow
             key={other.file}
+            compact={compact}
             name={other.file}
             facts={[
               formatSize(other.sizeBytes),

@@ -1,5 +1,5 @@
 import { Check } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { DownloadBar } from "./DownloadBar";
 import { formatProgress, formatSize } from "./formatting";
 import { ModelButton } from "./ModelButton";
@@ -22,18 +22,27 @@ export interface ModelRowProps {
   onCancel?: () => void;
   onUse: () => void;
   onDelete: () => void;
+  /** Lower, for the wizard's step. */
+  compact?: boolean;
 }
 
 /** One model: what it is and costs, and what can be done with it now. */
 export function ModelRow(props: ModelRowProps) {
   const { name, facts, inUse, progress, failure } = props;
   const [confirming, setConfirming] = useState(false);
+  // A download that starts brings its bar into view, in a list that scrolls.
+  const element = useRef<HTMLDivElement>(null);
+  const running = progress !== null;
+  useEffect(() => {
+    if (running) element.current?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [running]);
   return (
     <div
+      ref={element}
       role="group"
       aria-label={name}
       data-in-use={inUse}
-      className={`px-3 py-2.5 ${inUse ? "bg-blue-500/10" : ""}`}
+      className={`px-3 ${props.compact ? "py-2" : "py-2.5"} ${inUse ? "bg-blue-500/10" : ""}`}
     >
       <div className="flex items-center gap-3">
         <div className="min-w-0 flex-1">
