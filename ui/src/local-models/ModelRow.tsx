@@ -64,7 +64,7 @@ export function ModelRow(props: ModelRowProps) {
             Delete {formatSize(props.sizeBytes)} from this computer?
           </p>
           <ModelButton
-            tone="danger"
+            tone="confirm"
             onClick={() => {
               setConfirming(false);
               props.onDelete();
