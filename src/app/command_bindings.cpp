@@ -1,12 +1,16 @@
 #include "app/command_bindings.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "audio/audio_commands.h"
 #include "audio/cue_commands.h"
 #include "core/greet.h"
+#include "core/identity.h"
 #include "delivery/delivery_commands.h"
+#include "host/facilities/xdg_dirs.h"
+#include "local_engine/local_engine_commands.h"
 #include "secrets/secrets_commands.h"
 #include "services/services_commands.h"
 #include "shell/hotkey_commands.h"
@@ -36,10 +40,15 @@ services::ProviderSetup provider_setup(bool automation) {
 }  // namespace
 
 void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
+  auto engine = std::make_shared<local_engine::LocalEngine>(local_engine::LocalEngineConfig{
+      .models_folder = host::user_data_home() / core::identity::kAppId / "models"});
+  services::ProviderSetup setup = provider_setup(automation);
+  setup.local_speech = engine;
   core::bind_greet_command(catalog);
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
-  services::bind_services_commands(catalog, provider_setup(automation));
+  services::bind_services_commands(catalog, std::move(setup));
+  local_engine::bind_local_engine_commands(catalog, std::move(engine));
   audio::bind_audio_commands(catalog);
   audio::bind_cue_commands(catalog);
   shell::bind_shell_commands(catalog);
