@@ -1,14 +1,18 @@
 #include "app/command_bindings.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <thread>
 
 #include "audio/audio_commands.h"
 #include "audio/cue_commands.h"
 #include "core/greet.h"
+#include "core/identity.h"
 #include "delivery/delivery_commands.h"
 #include "host/facilities/settings_stores.h"
+#include "host/facilities/xdg_dirs.h"
+#include "local_engine/local_engine_commands.h"
 #include "local_engine/model_file_check.h"
 #include "local_models/local_model_commands.h"
 #include "platform/file_chooser.h"
@@ -65,10 +69,15 @@ local_models::LocalModelsSetup local_models_setup(bool automation) {
 }  // namespace
 
 void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
+  auto engine = std::make_shared<local_engine::LocalEngine>(local_engine::LocalEngineConfig{
+      .models_folder = host::user_data_home() / core::identity::kAppId / "models"});
+  services::ProviderSetup setup = provider_setup(automation);
+  setup.local_speech = engine;
   core::bind_greet_command(catalog);
   delivery::bind_delivery_commands(catalog);
   secrets::bind_secrets_commands(catalog);
-  services::bind_services_commands(catalog, provider_setup(automation));
+  services::bind_services_commands(catalog, std::move(setup));
+  local_engine::bind_local_engine_commands(catalog, std::move(engine));
   local_models::bind_local_model_commands(catalog, local_models_setup(automation));
   audio::bind_audio_commands(catalog);
   audio::bind_cue_commands(catalog);

@@ -25,6 +25,10 @@ ProviderRow select_row(const ProviderSetup& setup, const std::string& identifier
 
 }  // namespace
 
+bool is_this_computer(const std::optional<std::string>& provider) {
+  return provider && unicode_lower(*provider) == "local";
+}
+
 bool is_local_provider(const std::string& provider) {
   return names_local_row(unicode_lower(provider));
 }

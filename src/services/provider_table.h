@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/http_client.h"
+#include "services/local_speech.h"
 
 namespace sonorix::services {
 
@@ -23,6 +24,8 @@ struct ProviderSetup {
   // The chat model that polishes under the custom server.
   std::string custom_chat_model = "llama3";
   std::function<std::shared_ptr<HttpClient>()> client = shared_http_client;
+  // Transcription on this computer; absent in builds and tests without the engine.
+  std::shared_ptr<LocalSpeech> local_speech = nullptr;
 };
 
 // One command call's view of its provider.

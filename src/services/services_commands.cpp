@@ -49,6 +49,7 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .provider = args.optional_text("provider"),
                      .stt_model = args.optional_text("sttModel"),
                      .prompt = args.optional_text("prompt"),
+                     .local_model = args.optional_text("localModel"),
                  };
                  const auto setup = setup_for_call(*shared_setup, call.provider, call.api_key,
                                                    custom_server_args(args, false));
@@ -77,6 +78,7 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
       "cancel_processing",
       [shared_setup](const core::CommandArgs&, core::CommandContext&) -> core::CommandResult {
         shared_setup->client()->cancel_transfers();
+        if (shared_setup->local_speech) shared_setup->local_speech->cancel();
         return Json();
       });
   catalog.bind(

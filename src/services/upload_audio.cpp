@@ -29,9 +29,11 @@ struct SoxrDeleter {
   void operator()(soxr_t resampler) const { soxr_delete(resampler); }
 };
 
+}  // namespace
+
 // Block-wise, so the resampler's own buffers stay small however long the take is.
-std::optional<std::vector<float>> resample(const std::vector<float>& mono, std::uint32_t from,
-                                           std::uint32_t to) {
+std::optional<std::vector<float>> resample_mono(const std::vector<float>& mono, std::uint32_t from,
+                                                std::uint32_t to) {
   constexpr std::size_t kBlock = 1 << 16;
   const double ratio = static_cast<double>(to) / from;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -60,13 +62,11 @@ std::optional<std::vector<float>> resample(const std::vector<float>& mono, std::
   return out;
 }
 
-}  // namespace
-
 UploadAudio fit_upload_limit(std::vector<float> mono, std::uint32_t sample_rate) {
   const std::size_t wav_size = kWavHeaderSize + 2 * mono.size();
   if (wav_size <= kUploadLimitBytes || sample_rate <= kReducedSampleRate)
     return {std::move(mono), sample_rate};
-  std::optional<std::vector<float>> reduced = resample(mono, sample_rate, kReducedSampleRate);
+  std::optional<std::vector<float>> reduced = resample_mono(mono, sample_rate, kReducedSampleRate);
   // Sending the original rate is the better failure: the provider explains its own limit.
   if (!reduced) return {std::move(mono), sample_rate};
   return {std::move(*reduced), kReducedSampleRate};

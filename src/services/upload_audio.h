@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct UploadAudio {
   std::vector<float> mono;
   std::uint32_t sample_rate;
 };
+
+// The samples at another rate (a high-quality low-pass resampler), or nothing when the
+// resampler fails.
+std::optional<std::vector<float>> resample_mono(const std::vector<float>& mono, std::uint32_t from,
+                                                std::uint32_t to);
 
 // Keeps the samples as they are when their WAV file fits the upload limit; otherwise
 // resamples them to 16 kHz with a high-quality low-pass resampler.

@@ -146,12 +146,12 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheTwentyEightCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheTwentyNineCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
   // The seventeen, "set_hotkey", "get_hotkey", "get_desktop_session", "add_desktop_shortcut",
   // "test_connection", "keep_take", "discard_take", "cancel_processing", "set_processing",
-  // "get_focused_window", "play_cue".
-  EXPECT_EQ(catalog.all().size(), 28u);
+  // "get_focused_window", "play_cue", "prepare_local_model".
+  EXPECT_EQ(catalog.all().size(), 29u);
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);

@@ -423,6 +423,7 @@ TEST(ServicesCommands, ProcessAudioIsBoundToTheCatalog) {
   args.set("take", std::monostate{});
   args.set("serverUrl", std::monostate{});
   args.set("plainKeyAllowedFor", std::monostate{});
+  args.set("localModel", std::monostate{});
   EXPECT_EQ(catalog.find("process_audio")->handler(args, context), Json("ok"));
   const auto parts = server.uploads().back().parts;
   ASSERT_EQ(parts.size(), 5u);
@@ -442,7 +443,7 @@ TEST(ServicesCommands, ProcessAudioGoesToTheAddressOfTheCall) {
   state.manage(testing::recorded_state({0.5f, 0.25f}, 16000, 1));
   core::CommandContext context{nullptr, &state, nullptr};
   core::CommandArgs args;
-  for (const char* key : {"language", "prompt", "take", "plainKeyAllowedFor"})
+  for (const char* key : {"language", "prompt", "take", "plainKeyAllowedFor", "localModel"})
     args.set(key, std::monostate{});
   args.set("apiKey", std::string(kFakeKey));
   args.set("provider", std::string("custom"));
