@@ -13,9 +13,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { chooseFromMenu, configure } from "./support/overlay.mjs";
+import { chooseFromMenu, configure, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
 import { ModelServer } from "./support/model_server.mjs";
-import { sleep } from "./support/desktop.mjs";
+import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
 
 const dataFolder = join(process.env.XDG_DATA_HOME, "com.sonorix.app");
 const modelsFolder = join(dataFolder, "models");
@@ -219,6 +219,26 @@ test("a model is downloaded with its progress, cancelled, resumed from its part,
   assert.equal(existsSync(join(modelsFolder, "ggml-small.bin.part")), false);
   await app.screenshot("local-models-failed");
   await closeSettings();
+});
+
+test("a dictation on this computer is transcribed by the model in use and pasted, with no key", async () => {
+  // The suite runs without a network but the loopback one; the model says this for any speech.
+  const field = await startTextField("On This Computer Target");
+  try {
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await speak("testing one two three");
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => /hello from the test model/i.test(text), "the transcript");
+    await waitForIdle(app);
+    await app.screenshot("overlay-result-local");
+    await sleep(1500); // the paste and the clipboard restore
+    assert.match(await field.text(), /^hello from the test model/i);
+  } finally {
+    field.close();
+  }
+  const state = await app.driver.executeScript("return window.__SONORIX__.state().settings");
+  assert.equal(state.apiKey, null, "no key was asked for or kept");
 });
 
 test("the polish switch says what it needs without a chat server", async () => {
