@@ -327,7 +327,8 @@ export class DictationController {
         this.update({ visible: true });
       }
       const ready = await this.keyAtHandOrNoneNeeded();
-      console.log("[DEBUG] Hotkey pressed. API Key:", ready ? "Present" : "Missing");
+      const keyState = !this.settings.needsApiKey() ? "Not needed" : ready ? "Present" : "Missing";
+      console.log("[DEBUG] Hotkey pressed. API Key:", keyState);
       if (ready) {
         await this.beginRecording({ fromOverlay: false });
       } else {
