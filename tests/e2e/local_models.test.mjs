@@ -265,7 +265,20 @@ test("the wizard's provider step goes on once a model is on the computer", async
   await app.invoke("plugin:store|save", { path: "settings.json" });
   await app.driver.navigate().refresh();
   await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
-  await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]')).click();
+  // Right after the reload the window is still changing to the wizard's size, and a click in
+  // that moment can miss the button: click until the provider step shows.
+  for (let attempt = 1; ; attempt += 1) {
+    await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]')).click();
+    try {
+      await app.waitFor(
+        'return document.querySelector("[data-testid=onboarding]").dataset.step === "api"',
+        3000,
+      );
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
   await app.waitFor('return !!document.querySelector("[data-testid=local-models]")');
   await sleep(400);
   const next = () =>
