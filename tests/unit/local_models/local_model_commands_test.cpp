@@ -58,8 +58,12 @@ class StalledTransfer final : public ModelTransfer {
  public:
   std::expected<void, services::HttpFailure> get(const std::string&, std::uint64_t,
                                                  const std::atomic<bool>& stop,
-                                                 const services::ResponseHandler&) override {
-    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                 const services::ResponseHandler&,
+                                                 const std::function<void()>& tick) override {
+    while (!stop.load()) {
+      tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return std::unexpected(
         services::HttpFailure{services::HttpFailureStage::Cancelled, "cancelled"});
   }
