@@ -146,12 +146,14 @@ TEST_F(DispatcherTest, BodyErrorsPassThroughUnchanged) {
   EXPECT_EQ(result.error(), "No audio recorded");
 }
 
-TEST(CommandCatalog, HoldsTheTwentyEightCommandsAndRefusesUnknownBindings) {
+TEST(CommandCatalog, HoldsTheThirtyThreeCommandsAndRefusesUnknownBindings) {
   CommandCatalog catalog;
   // The seventeen, "set_hotkey", "get_hotkey", "get_desktop_session", "add_desktop_shortcut",
   // "test_connection", "keep_take", "discard_take", "cancel_processing", "set_processing",
-  // "get_focused_window", "play_cue".
-  EXPECT_EQ(catalog.all().size(), 28u);
+  // "get_focused_window", "play_cue", and the models': "list_local_models",
+  // "download_local_model", "cancel_local_model_download", "delete_local_model",
+  // "add_local_model_file".
+  EXPECT_EQ(catalog.all().size(), 33u);
   EXPECT_THROW(catalog.bind("start_recordings", {}), std::logic_error);
   bind_greet_command(catalog);
   EXPECT_THROW(bind_greet_command(catalog), std::logic_error);
