@@ -1,12 +1,21 @@
 // The whisper models on this computer through the real application's commands: a catalogue
 // given by the test build on a local server, a download that resumes a dropped connection and
 // is checked, a checksum that does not match, a cancelled download that keeps its part, a model
-// file the user adds, and deleting.
+// file the user adds, deleting, and quitting while a download runs. The app runs under a
+// wrapper that writes how it ended.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "./support/app.mjs";
@@ -16,6 +25,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 const generator = join(here, "..", "support", "make_test_whisper_model.py");
 const modelsFolder = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "models");
 const scratch = join(process.env.XDG_DATA_HOME, "local-models-test");
+const statusFile = join(scratch, "exit-status");
+const wrapper = join(scratch, "sonorix-noting-its-end");
 
 let app;
 let server;
@@ -73,7 +84,12 @@ before(async () => {
     ]),
   );
   process.env.SONORIX_TEST_MODEL_CATALOGUE = catalogue;
-  app = await App.start();
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n'${process.env.SONORIX_BINARY}' "$@"\necho $? > '${statusFile}'\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  app = await App.start({ program: wrapper });
   await app.listen("local-model-download");
 });
 
@@ -207,4 +223,31 @@ test("a model is deleted by its bare file name only", async () => {
     assert.match(refused.err ?? "", /is not the name of a model file/, file);
   }
   assert.ok(existsSync(join(process.env.XDG_DATA_HOME, "com.sonorix.app")));
+});
+
+test("quitting while a download runs ends the app at once and keeps the part", async () => {
+  const path = "/resolve/main/ggml-tiny.en.bin";
+  server.holdAfter.set(path, 500_000);
+  const since = (await app.received("local-model-download")).length;
+  assert.deepEqual(await app.invoke("download_local_model", { id: "tiny.en" }), { ok: null });
+  await app.waitFor(
+    `return (window.__received["local-model-download"] || []).slice(${since}).some(
+       (e) => e.id === "tiny.en" && e.receivedBytes === 500000)`,
+    15000,
+  );
+  const quit = await new Promise((resolve) =>
+    execFile(process.env.SONORIX_BINARY, ["--quit"], { timeout: 15000 }, (error, _out, stderr) =>
+      resolve({ code: error ? (error.code ?? -1) : 0, stderr }),
+    ),
+  );
+  assert.equal(quit.code, 0, quit.stderr);
+  const deadline = Date.now() + 15000;
+  while (!existsSync(statusFile) && Date.now() < deadline)
+    await new Promise((r) => setTimeout(r, 50));
+  assert.equal(readFileSync(statusFile, "utf8").trim(), "0");
+  await app.stop().catch(() => {});
+  app = undefined;
+  server.release();
+  assert.equal(statSync(join(modelsFolder, "ggml-tiny.en.bin.part")).size, 500_000);
+  assert.equal(existsSync(join(modelsFolder, "ggml-tiny.en.bin")), false);
 });
