@@ -82,7 +82,10 @@ core::CommandResult list_models(Models& models) {
     const auto checked = models.setup.check(models.folder.path() / file.name);
     if (!checked) continue;
     others.push_back(Json{
-        {"file", file.name}, {"sizeBytes", file.bytes}, {"multilingual", checked->multilingual}});
+        {"file", file.name},
+        {"sizeBytes", file.bytes},
+        {"multilingual", checked->multilingual},
+        {"secondsPerDictation", nullable(seconds_per_dictation(checked->size_name, threads))}});
   }
   Json answer{{"folder", models.folder.path().string()},
               {"diskUsedBytes", models.folder.disk_used()},

@@ -201,7 +201,12 @@ test("a model file the user has is checked and copied in; a bad one is refused",
     ok: { file: "my-multilingual.bin" },
   });
   assert.deepEqual((await list()).otherFiles, [
-    { file: "my-multilingual.bin", sizeBytes: statSync(own).size, multilingual: true },
+    {
+      file: "my-multilingual.bin",
+      sizeBytes: statSync(own).size,
+      multilingual: true,
+      secondsPerDictation: null,
+    },
   ]);
 
   const cut = join(scratch, "cut.bin");
