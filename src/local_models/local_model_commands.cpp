@@ -114,7 +114,9 @@ core::CommandResult start_download(Models& models, const std::string& id, core::
     return Json();
   }
   if (auto created = models.folder.create(); !created) return core::command_error(created.error());
-  logging::info("Download of model " + id + " from " + model->url + " starts");
+  // A second request while the model downloads is the same download.
+  if (!models.downloads.downloading(id))
+    logging::info("Download of model " + id + " from " + model->url + " starts");
   models.downloads.start(id,
                          {.url = model->url,
                           .target = *target,
