@@ -52,7 +52,8 @@ local_models::LocalModelsSetup local_models_setup(bool automation) {
           -> std::expected<local_models::CheckedModelFile, std::string> {
         auto facts = local_engine::check_model_file(file);
         if (!facts) return std::unexpected(facts.error());
-        return local_models::CheckedModelFile{.multilingual = facts->multilingual};
+        return local_models::CheckedModelFile{.multilingual = facts->multilingual,
+                                              .size_name = facts->size_name};
       },
       .choose =
           [] {

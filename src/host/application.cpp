@@ -232,10 +232,12 @@ class App final : public Application, public RunnableApplication {
         this);
   }
 
+  // Before the parts, so it outlives them: the command bodies in the catalogue and the state
+  // may own threads of their own (model downloads) that tell the page of their end as they stop.
+  PageEvents events_;
   std::unique_ptr<ApplicationBuilder::Parts> parts_;
   WebKitWebContext* context_;
   AppScheme& scheme_;
-  PageEvents events_;
   core::TaskPool tasks_{kTaskWorkers};
   core::CommandContext context_view_;
   std::optional<core::Dispatcher> dispatcher_;

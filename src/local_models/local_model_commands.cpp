@@ -82,7 +82,10 @@ core::CommandResult list_models(Models& models) {
     const auto checked = models.setup.check(models.folder.path() / file.name);
     if (!checked) continue;
     others.push_back(Json{
-        {"file", file.name}, {"sizeBytes", file.bytes}, {"multilingual", checked->multilingual}});
+        {"file", file.name},
+        {"sizeBytes", file.bytes},
+        {"multilingual", checked->multilingual},
+        {"secondsPerDictation", nullable(seconds_per_dictation(checked->size_name, threads))}});
   }
   Json answer{{"folder", models.folder.path().string()},
               {"diskUsedBytes", models.folder.disk_used()},
@@ -111,7 +114,9 @@ core::CommandResult start_download(Models& models, const std::string& id, core::
     return Json();
   }
   if (auto created = models.folder.create(); !created) return core::command_error(created.error());
-  logging::info("Download of model " + id + " from " + model->url + " starts");
+  // A second request while the model downloads is the same download.
+  if (!models.downloads.downloading(id))
+    logging::info("Download of model " + id + " from " + model->url + " starts");
   models.downloads.start(id,
                          {.url = model->url,
                           .target = *target,

@@ -146,9 +146,16 @@ class Download {
               if (rate_.report_due(now)) report(DownloadState::Downloading);
               return true;
             }};
+    // While no byte arrives the last count is told and the speed falls.
+    const auto tick = [&] {
+      if (!accepted) return;
+      const auto now = TransferRate::Clock::now();
+      rate_.add(0, now);
+      if (rate_.report_due(now)) report(DownloadState::Downloading);
+    };
     std::expected<void, services::HttpFailure> sent;
     try {
-      sent = services_.transfer.get(job_.url, from, stop_.flag(), handler);
+      sent = services_.transfer.get(job_.url, from, stop_.flag(), handler, tick);
     } catch (const std::exception& error) {
       return ended(fail("The model could not be downloaded: " + std::string(error.what()) + "."));
     }

@@ -12,6 +12,7 @@ namespace sonorix::local_models {
 // What the engine's check of a model file tells.
 struct CheckedModelFile {
   bool multilingual = false;
+  std::string size_name;  // "tiny", "base", "small", ... or "" when the size is not a known one
 };
 
 // Reads a file's header and says whether the engine can load it; the error is a sentence for

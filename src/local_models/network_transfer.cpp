@@ -7,11 +7,12 @@ namespace {
 
 class NetworkTransfer final : public ModelTransfer {
  public:
-  std::expected<void, services::HttpFailure> get(
-      const std::string& url, std::uint64_t from, const std::atomic<bool>& stop,
-      const services::ResponseHandler& handler) override {
-    return client().fetch(url, {.range_from = from, .follow_redirects = true, .stop = &stop},
-                          handler);
+  std::expected<void, services::HttpFailure> get(const std::string& url, std::uint64_t from,
+                                                 const std::atomic<bool>& stop,
+                                                 const services::ResponseHandler& handler,
+                                                 const std::function<void()>& tick) override {
+    return client().fetch(
+        url, {.range_from = from, .follow_redirects = true, .stop = &stop, .tick = tick}, handler);
   }
 
  private:

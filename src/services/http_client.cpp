@@ -99,6 +99,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& transfer = *static_cast<Transfer*>(user);
   if (transfer.options->stop != nullptr && transfer.options->stop->load()) return 1;
+  if (transfer.options->tick) {
+    try {
+      transfer.options->tick();
+    } catch (...) {
+      return 1;
+    }
+  }
   return transfer.cancel_epoch->load() != transfer.epoch_at_start ? 1 : 0;
 }
 

@@ -77,6 +77,9 @@ struct FetchOptions {
   std::uint64_t range_from = 0;  // above 0, asks for "Range: bytes=<range_from>-"
   bool follow_redirects = false;
   const std::atomic<bool>* stop = nullptr;  // when it turns true the transfer ends (Cancelled)
+  // Called on the sending thread now and then, also while no byte arrives (about once a second
+  // then): lets a caller tell of a stalled transfer.
+  std::function<void()> tick;
 };
 
 // The error text of a request that cancel_transfers() ended.

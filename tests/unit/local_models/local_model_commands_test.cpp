@@ -58,8 +58,12 @@ class StalledTransfer final : public ModelTransfer {
  public:
   std::expected<void, services::HttpFailure> get(const std::string&, std::uint64_t,
                                                  const std::atomic<bool>& stop,
-                                                 const services::ResponseHandler&) override {
-    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                 const services::ResponseHandler&,
+                                                 const std::function<void()>& tick) override {
+    while (!stop.load()) {
+      tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return std::unexpected(
         services::HttpFailure{services::HttpFailureStage::Cancelled, "cancelled"});
   }
@@ -89,7 +93,8 @@ class LocalModelCommands : public ::testing::Test {
          .check = [](const fs::path& file) -> std::expected<CheckedModelFile, std::string> {
            auto facts = local_engine::check_model_file(file);
            if (!facts) return std::unexpected(facts.error());
-           return CheckedModelFile{.multilingual = facts->multilingual};
+           return CheckedModelFile{.multilingual = facts->multilingual,
+                                   .size_name = facts->size_name};
          },
          .choose = std::move(choose),
          .transfer = std::move(transfer),
@@ -147,7 +152,26 @@ TEST_F(LocalModelCommands, ListsTheCatalogueWithWhatTheFolderHolds) {
   EXPECT_EQ((*listed)["otherFiles"],
             Json::array({Json{{"file", "mine.bin"},
                               {"sizeBytes", fs::file_size(folder() / "mine.bin")},
-                              {"multilingual", false}}}));
+                              {"multilingual", false},
+                              {"secondsPerDictation", nullptr}}}));
+}
+
+TEST_F(LocalModelCommands, AnAddedFileOfAKnownSizeGetsItsCostToo) {
+  bind_local_model_commands(
+      catalog_, {.folder = folder(),
+                 .catalogue = std::vector<CatalogueModel>{},
+                 .check = [](const fs::path&) -> std::expected<CheckedModelFile, std::string> {
+                   return CheckedModelFile{.multilingual = true, .size_name = "base"};
+                 },
+                 .choose = {},
+                 .transfer = std::make_shared<ScriptedTransfer>(content_),
+                 .hardware_threads = 2,
+                 .download_settings = {}});
+  fs::create_directories(folder());
+  write_file(folder() / "ggml-base-q5_1.bin", "stands in for a model");
+  const auto listed = call("list_local_models");
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ((*listed)["otherFiles"][0]["secondsPerDictation"], 2.2);
 }
 
 TEST_F(LocalModelCommands, DownloadsInTheBackgroundAndTellsThePage) {
@@ -231,10 +255,13 @@ TEST_F(LocalModelCommands, AddsAModelFileFromAPathOrTheChooser) {
               UnorderedElementsAre(
                   Json{{"file", "english-f16.bin"},
                        {"sizeBytes", fs::file_size(kTestModels / "english-f16.bin")},
-                       {"multilingual", false}},
+                       {"multilingual", false},
+                       {"secondsPerDictation", nullptr}},
                   Json{{"file", "multilingual-tiny-q5.bin"},
                        {"sizeBytes", fs::file_size(kTestModels / "multilingual-tiny-q5.bin")},
-                       {"multilingual", true}}));
+                       {"multilingual", true},
+                       // Four encoder layers: the check reads it as a tiny model.
+                       {"secondsPerDictation", 0.9}}));
 
   write_file(scratch_.path() / "bad.bin", "garbage");
   const auto bad = call("add_local_model_file", {{"path", (scratch_.path() / "bad.bin").string()}});

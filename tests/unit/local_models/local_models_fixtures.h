@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "local_models/model_download.h"
@@ -86,15 +88,21 @@ class ScriptedTransfer final : public ModelTransfer {
   // Called with the bytes received so far before each piece; lets a test act mid-transfer.
   std::function<void(std::uint64_t sent)> on_piece;
   std::size_t piece_size = 4096;
+  // After this many bytes no more arrive, while the transfer ticks, until `stalled_until` says
+  // so (or ten seconds pass, which `stall_gave_up` then tells).
+  std::optional<std::uint64_t> stall_after;
+  std::function<bool()> stalled_until;
+  bool stall_gave_up = false;
 
   std::vector<std::uint64_t> requested_from() const {
     std::lock_guard lock(mutex_);
     return requests_;
   }
 
-  std::expected<void, services::HttpFailure> get(
-      const std::string&, std::uint64_t from, const std::atomic<bool>& stop,
-      const services::ResponseHandler& handler) override {
+  std::expected<void, services::HttpFailure> get(const std::string&, std::uint64_t from,
+                                                 const std::atomic<bool>& stop,
+                                                 const services::ResponseHandler& handler,
+                                                 const std::function<void()>& tick) override {
     Answer answer;
     {
       std::lock_guard lock(mutex_);
@@ -147,6 +155,14 @@ class ScriptedTransfer final : public ModelTransfer {
       if (answer.drop_after && sent >= *answer.drop_after)
         return std::unexpected(
             HttpFailure{HttpFailureStage::ReadingBody, "Transferred a partial file"});
+      if (stall_after && sent == *stall_after) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stalled_until() && !(stall_gave_up = std::chrono::steady_clock::now() > limit)) {
+          tick();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stall_after.reset();
+      }
       if (on_piece) on_piece(sent);
       if (stop.load())
         return std::unexpected(HttpFailure{HttpFailureStage::Cancelled, "cancelled"});

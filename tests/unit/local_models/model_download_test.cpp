@@ -67,6 +67,25 @@ TEST_F(DownloadTest, DownloadsVerifiesAndRenamesReportingEachStateAndTheProgress
   EXPECT_EQ(log_.last().received_bytes, kModelBytes);
 }
 
+TEST_F(DownloadTest, AStalledTransferStillTellsWhatArrivedAndItsSpeedFalls) {
+  ScriptedTransfer transfer(content_);
+  transfer.piece_size = 1000;
+  transfer.stall_after = 100'000;
+  // Released once reports have told of the 100 kB with a speed that then falls.
+  transfer.stalled_until = [&] {
+    std::lock_guard lock(log_.mutex);
+    double fastest = 0;
+    for (const DownloadReport& report : log_.reports) {
+      if (report.received_bytes != 100'000) continue;
+      if (report.bytes_per_second < fastest) return true;
+      fastest = std::max(fastest, report.bytes_per_second);
+    }
+    return false;
+  };
+  EXPECT_EQ(download(transfer), DownloadState::Done);
+  EXPECT_FALSE(transfer.stall_gave_up) << "no report told of the bytes before the stall";
+}
+
 TEST_F(DownloadTest, ResumesAPartialFileWithARangeRequest) {
   write_file(part(), content_.substr(0, 80'000));
   ScriptedTransfer transfer(content_);

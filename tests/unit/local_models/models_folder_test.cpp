@@ -22,7 +22,7 @@ const fs::path kTestModels = SONORIX_TEST_MODELS_DIR;
 std::expected<CheckedModelFile, std::string> engine_check(const fs::path& file) {
   auto facts = local_engine::check_model_file(file);
   if (!facts) return std::unexpected(facts.error());
-  return CheckedModelFile{.multilingual = facts->multilingual};
+  return CheckedModelFile{.multilingual = facts->multilingual, .size_name = facts->size_name};
 }
 
 TEST(ModelsFolder, ListsItsFilesAndTheSpaceTheyTake) {
