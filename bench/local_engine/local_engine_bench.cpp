@@ -1,5 +1,5 @@
 // Transcription on this computer, measured through the real "process_audio" path: for models of
-// the real tiny, base and small sizes (random weights, so their cost is the real one), 5 s and
+// the real tiny, base and small sizes (generated, so their cost is the real one), 5 s and
 // 20 s takes, 2 and 4 threads: stop to text (p50 / p95) with the model already loaded, against
 // whisper_full's own time in the same runs; the model's load time; the process's memory (RSS
 // and PSS) before the load, while loaded and after the release; and the custom provider's stop
@@ -39,6 +39,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kModels = SONORIX_BENCH_MODELS_DIR;
+// What every window decodes to: a dictation's usual length (12 tokens). The models have the real
+// sizes (f16, as published) with a hand-set decoder, so the encoder and each decoded token cost
+// what they cost in the real models, and whisper-server decodes the same text.
+constexpr const char* kScript = "this is a dictation of about the length people speak at once";
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -68,11 +72,12 @@ audio::AppAudioState take(double seconds) {
 }
 
 fs::path model_file(const std::string& preset) {
-  const fs::path file = kModels / ("bench-" + preset + "-f16.bin");
+  const fs::path file = kModels / ("bench-" + preset + "-f16-script.bin");
   if (!fs::exists(file)) {
     fs::create_directories(kModels);
     const std::string command = std::string("python3 ") + SONORIX_MODEL_GENERATOR + " --preset " +
-                                preset + " --ftype f16 " + file.string() + " > /dev/null";
+                                preset + " --ftype f16 --script '" + kScript + "' " +
+                                file.string() + " 2> /dev/null";
     if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "could not write %s\n", file.c_str());
       std::exit(1);
@@ -229,7 +234,7 @@ int table(int takes) {
       for (const double seconds : {5.0, 20.0}) {
         const Timing local = dictate(setup, local_args(name), seconds, takes, &log);
         std::string custom = "—";
-        if (threads == 4 && preset != "small") {
+        if (threads == 4) {
           WhisperServer server(file, threads, port++);
           services::ProviderSetup custom_setup = services::testing::local_setup(server.base_url());
           if (server_ready(server.base_url(), custom_setup)) {
