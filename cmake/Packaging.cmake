@@ -12,9 +12,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${SONORIX_COMMENT}")
 set(CPACK_PACKAGE_DESCRIPTION "Press Control+Space in any program and speak: Sonorix records the
 microphone while a small bar shows the level and the elapsed time. Press it
 again and the speech is turned into text by a speech-to-text service (Groq,
-OpenAI or an OpenAI-compatible server on your own machine), optionally polished
-by a chat model, and pasted where you were typing. API keys are kept in the
-desktop's Secret Service.")
+OpenAI or an OpenAI-compatible server on your own machine) or on this computer
+by whisper.cpp (x86-64 processors with AVX2), optionally polished by a chat
+model, and pasted where you were typing. API keys are kept in the desktop's
+Secret Service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")

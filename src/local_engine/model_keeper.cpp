@@ -67,7 +67,7 @@ std::uint64_t ModelKeeper::loads() const {
 
 bool ModelKeeper::holds_model() const {
   std::lock_guard lock(mutex_);
-  return state_ == State::Loaded;
+  return state_ == State::Loaded || releasing_;
 }
 
 void ModelKeeper::lease_ended() {
@@ -82,12 +82,14 @@ void ModelKeeper::release_idle_model(std::unique_lock<std::mutex>& lock) {
   state_ = State::Empty;
   current_.clear();
   idle_deadline_ = std::chrono::steady_clock::time_point::max();
-  changed_.notify_all();
+  releasing_ = true;
   lock.unlock();
   released.reset();
   logging::info("local model: released " + file + " after " +
                 std::to_string(idle_release_.count() / 1000) + " s without a dictation");
   lock.lock();
+  releasing_ = false;
+  changed_.notify_all();
 }
 
 void ModelKeeper::serve(std::stop_token stop) {

@@ -59,7 +59,8 @@ class ModelKeeper {
   // for it before (a warning in the log: the stop then waits for the load).
   std::expected<ModelLease, std::string> acquire(const std::filesystem::path& file);
 
-  // Loads started so far (finished or not), and whether a model is held now.
+  // Loads started so far (finished or not), and whether a model is held now (until its memory
+  // is given back).
   std::uint64_t loads() const;
   bool holds_model() const;
 
@@ -83,6 +84,7 @@ class ModelKeeper {
   std::uint64_t loads_started_ = 0;
   std::uint64_t loads_ended_ = 0;
   int leases_ = 0;
+  bool releasing_ = false;  // the model is being freed: it still takes its memory
   std::chrono::steady_clock::time_point idle_deadline_ =
       std::chrono::steady_clock::time_point::max();
   std::jthread worker_;  // last: started once everything above exists

@@ -6,7 +6,7 @@
 namespace sonorix::local_engine {
 
 int whisper_threads() {
-  constexpr unsigned kMostUseful = 8;
+  constexpr unsigned kMostUseful = 4;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min(processors, kMostUseful));
 }
