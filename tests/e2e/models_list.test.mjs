@@ -15,6 +15,7 @@ import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
 import { chooseFromMenu, configure, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
 import { ModelDownloadServer } from "./support/model_download_server.mjs";
+import { ProviderServer } from "./support/provider_server.mjs";
 import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
 
 const dataFolder = join(process.env.XDG_DATA_HOME, "com.sonorix.app");
@@ -24,6 +25,9 @@ const work = mkdtempSync(join(tmpdir(), "sonorix-local-models-"));
 
 let app;
 let server;
+// A stand-in at the custom server's built-in address: a dictation on this computer asks it
+// nothing.
+let provider;
 
 const sha1 = (path) => createHash("sha1").update(readFileSync(path)).digest("hex");
 const row = (name) => `//*[@role="group"][@aria-label=${JSON.stringify(name)}]`;
@@ -96,6 +100,8 @@ before(async () => {
   rmSync(modelsFolder, { recursive: true, force: true });
   const english = makeModel("english.bin", "--english", "--script", "hello from the test model");
   const multilingual = makeModel("multilingual.bin", "--script", "hello from the test model");
+  provider = new ProviderServer();
+  await provider.listen(11434, "127.0.0.1");
   server = new ModelDownloadServer({});
   server.bytesPerSecond = 400 * 1024;
   await server.listen();
@@ -124,6 +130,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   await server?.close();
+  await provider?.close();
   delete process.env.SONORIX_TEST_MODEL_CATALOGUE;
   rmSync(join(dataFolder, "settings.json"), { force: true });
   rmSync(modelsFolder, { recursive: true, force: true });
@@ -243,6 +250,8 @@ test("a dictation on this computer is transcribed by the model in use and pasted
   }
   const state = await app.driver.executeScript("return window.__SONORIX__.state().settings");
   assert.equal(state.apiKey, null, "no key was asked for or kept");
+  assert.equal(provider.uploads.length, 0, "no server was asked for the text");
+  assert.equal(provider.polishRequests.length, 0);
 });
 
 test("the polish switch says what it needs without a chat server", async () => {
@@ -289,10 +298,18 @@ test("the wizard's provider step goes on once a model is on the computer", async
     app.driver.findElement(By.xpath('//button[normalize-space()="Connect & Continue"]'));
   assert.equal(await (await next()).getAttribute("disabled"), "true");
   await app.screenshot("onboarding-2-local");
+  // The connection drops halfway through the first transfer: the download goes on from there.
+  const asked = server.ranges.length;
+  server.dropOnce.add("/ggml-base.en.bin");
   await clickInRow("Base (English)", "Download");
   await waitForRow("Base (English)", "(row, percent) => percent >= 25");
   await app.screenshot("onboarding-2-local-downloading");
   await waitForRow("Base (English)", "(row) => row.dataset.inUse === 'true'");
+  const transfers = server.ranges.slice(asked).filter((r) => r.path === "/ggml-base.en.bin");
+  assert.equal(transfers[0].range, null);
+  const resumedAt = Number(/^bytes=(\d+)-$/.exec(transfers[1]?.range ?? "")?.[1]);
+  assert.ok(resumedAt > 0, `the second transfer resumed: ${JSON.stringify(transfers)}`);
+  assert.ok(existsSync(join(modelsFolder, "ggml-base.en.bin")));
   await app.waitFor(
     `return !document.evaluate('//button[normalize-space()="Connect & Continue"]', document, null, 9).singleNodeValue.disabled`,
   );
