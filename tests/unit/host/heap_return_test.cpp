@@ -19,7 +19,7 @@ long anonymous_kib() {
   return -1;
 }
 
-TEST(HeapReturn, HandsBackFreedBlocksThatABlockInUseKeepsInsideTheHeap) {
+TEST(HeapReturn, HandsBackFreedBlocksThatABlockInUseKeepsInsideTheHeapOnce) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
 #endif
@@ -36,6 +36,8 @@ TEST(HeapReturn, HandsBackFreedBlocksThatABlockInUseKeepsInsideTheHeap) {
   const long before = anonymous_kib();
   EXPECT_TRUE(return_free_heap_pages());
   EXPECT_LT(anonymous_kib(), before - 2048);
+  // What was handed back still counts as free in the allocator: nothing new to give back.
+  EXPECT_FALSE(return_free_heap_pages());
   std::free(in_use);
 }
 
