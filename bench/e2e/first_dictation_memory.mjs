@@ -20,12 +20,11 @@ import { configureForDictation, sleep, speechFile, startKeyPresser } from "./har
 const more = Number(process.argv[2] ?? 4);
 const settle = Number(process.argv[3] ?? 12) * 1000;
 
-// Per mapping name: private and anonymous KiB, and PSS. Unnamed anonymous mappings are told
-// apart by their size class, since the engine's heaps map regions of fixed sizes.
+// Per mapping name (unnamed anonymous mappings together): private, anonymous, PSS and resident
+// KiB, and how many mappings carry the name.
 function mappings(pid) {
   const groups = new Map();
   let name = null;
-  let size = 0;
   for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
     const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
     if (header) {
@@ -34,7 +33,6 @@ function mappings(pid) {
     }
     const field = /^(\w+):\s+(\d+) kB/.exec(line);
     if (!field) continue;
-    if (field[1] === "Size") size = Number(field[2]);
     const group = groups.get(name) ?? { private: 0, anon: 0, pss: 0, rss: 0, count: 0 };
     if (field[1] === "Size") group.count++;
     if (field[1] === "Private_Clean" || field[1] === "Private_Dirty")
@@ -44,7 +42,6 @@ function mappings(pid) {
     if (field[1] === "Rss") group.rss += Number(field[2]);
     groups.set(name, group);
   }
-  void size;
   return groups;
 }
 
