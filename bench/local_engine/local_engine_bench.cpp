@@ -231,8 +231,16 @@ int table(int takes) {
       const auto asked = Clock::now();
       if (!engine->prepare(name) || !wait_for(*engine, true)) return 1;
       const double load_ms = ms_since(asked);
+      std::vector<Timing> local;
       for (const double seconds : {5.0, 20.0}) {
-        const Timing local = dictate(setup, local_args(name), seconds, takes, &log);
+        local.push_back(dictate(setup, local_args(name), seconds, takes, &log));
+      }
+      const Memory loaded = memory_now();
+      if (!wait_for(*engine, false)) return 1;
+      malloc_trim(0);
+      const Memory released = memory_now();
+      int row = 0;
+      for (const double seconds : {5.0, 20.0}) {
         std::string custom = "—";
         if (threads == 4) {
           WhisperServer server(file, threads, port++);
@@ -250,17 +258,14 @@ int table(int takes) {
             custom = text;
           }
         }
-        const double full = local.full.empty() ? NAN : percentile(local.full, 0.5);
+        const Timing& mine = local[row++];
+        const double full = mine.full.empty() ? NAN : percentile(mine.full, 0.5);
         std::printf("| %s | %.0f s | %d | %.0f / %.0f ms | %.0f ms | %+.0f ms | %s |\n",
-                    preset.c_str(), seconds, threads, percentile(local.stop_to_text, 0.5),
-                    percentile(local.stop_to_text, 0.95), full,
-                    percentile(local.stop_to_text, 0.5) - full, custom.c_str());
+                    preset.c_str(), seconds, threads, percentile(mine.stop_to_text, 0.5),
+                    percentile(mine.stop_to_text, 0.95), full,
+                    percentile(mine.stop_to_text, 0.5) - full, custom.c_str());
         std::fflush(stdout);
       }
-      const Memory loaded = memory_now();
-      if (!wait_for(*engine, false)) return 1;
-      malloc_trim(0);
-      const Memory released = memory_now();
       if (threads == 4) footprint = {preset, load_ms, before, loaded, released};
       if (log.text().find("is loaded when the dictation stops") != std::string::npos) {
         std::printf("(a load happened on the stop path)\n");
