@@ -5,10 +5,13 @@
 
 namespace sonorix::local_engine {
 
-int whisper_threads() {
+int whisper_threads(unsigned processors) {
   constexpr unsigned kMostUseful = 4;
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  // An unknown count (0) gets the most useful one.
+  if (processors == 0) return static_cast<int>(kMostUseful);
   return static_cast<int>(std::min(processors, kMostUseful));
 }
+
+int whisper_threads() { return whisper_threads(std::thread::hardware_concurrency()); }
 
 }  // namespace sonorix::local_engine

@@ -7,6 +7,8 @@ namespace sonorix::local_engine {
 // 5 3.8 s, and from 6 on anything between 3.5 and 11.8 s: ggml's threads wait for each other
 // at every step, so a thread that another program preempts holds all of them up. Four is also
 // whisper.cpp's own default.
+int whisper_threads(unsigned processors);
+// The same for this computer's processors.
 int whisper_threads();
 
 }  // namespace sonorix::local_engine

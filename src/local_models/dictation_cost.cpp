@@ -23,11 +23,6 @@ constexpr std::array<MeasuredCost, 3> kMeasured = {{
 
 }  // namespace
 
-unsigned engine_threads(unsigned hardware_threads) {
-  if (hardware_threads == 0) return 4;
-  return std::min(hardware_threads, 8u);
-}
-
 std::optional<double> seconds_per_dictation(std::string_view size_name, unsigned threads) {
   const auto measured = std::ranges::find(kMeasured, size_name, &MeasuredCost::size_name);
   if (measured == kMeasured.end()) return std::nullopt;

@@ -5,9 +5,6 @@
 
 namespace sonorix::local_models {
 
-// The threads the engine runs a dictation on: the cores, at most eight.
-unsigned engine_threads(unsigned hardware_threads);
-
 // Seconds a short dictation takes with a model of this size ("tiny", "base", "small") on this
 // many threads: the measured cost on two and four threads, carried to other counts at the
 // share of the work that more threads speed up, as those two show. None for a size without a

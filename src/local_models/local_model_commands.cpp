@@ -4,6 +4,7 @@
 
 #include "core/event_names.h"
 #include "core/json.h"
+#include "local_engine/thread_count.h"
 #include "local_models/dictation_cost.h"
 #include "local_models/download_manager.h"
 #include "local_models/models_folder.h"
@@ -57,7 +58,8 @@ void emit_report(core::EventSink* events, const std::string& id, const DownloadR
 core::CommandResult list_models(Models& models) {
   const auto catalogue = models.catalogue();
   if (!catalogue) return core::command_error(catalogue.error());
-  const unsigned threads = engine_threads(models.setup.hardware_threads);
+  const auto threads =
+      static_cast<unsigned>(local_engine::whisper_threads(models.setup.hardware_threads));
   Json listed = Json::array();
   for (const CatalogueModel& model : **catalogue) {
     const auto installed = models.folder.size_of(model.file);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/json.h"
-#include "local_models/model_file_name.h"
+#include "local_engine/model_file_name.h"
 
 namespace sonorix::local_models {
 namespace {
@@ -91,7 +91,7 @@ std::expected<std::vector<CatalogueModel>, std::string> parse_test_catalogue(
     model.size_name = size_name_of(model.id);
     if (!is_loopback_url(model.url))
       return std::unexpected("the URL of " + model.id + " is not on this machine: " + model.url);
-    if (!is_bare_file_name(model.file))
+    if (!local_engine::is_bare_file_name(model.file))
       return std::unexpected("the file of " + model.id + " is not a bare file name: " + model.file);
     if (!is_sha1_hex(model.sha1))
       return std::unexpected("the sha1 of " + model.id + " is not 40 lowercase hex digits");

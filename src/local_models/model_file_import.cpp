@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "local_models/model_file_name.h"
+#include "local_engine/model_file_name.h"
 #include "local_models/part_file.h"
 
 namespace sonorix::local_models {
@@ -18,7 +18,7 @@ std::expected<std::string, std::string> import_model_file(const ModelsFolder& fo
   if (!fs::is_regular_file(source, error))
     return std::unexpected("There is no file at " + source.string() + ".");
   const std::string name = source.filename().string();
-  if (!is_bare_file_name(name) || name.ends_with(kPartSuffix))
+  if (!local_engine::is_bare_file_name(name) || name.ends_with(kPartSuffix))
     return std::unexpected("A model file cannot be named \"" + name +
                            "\": rename it and try again.");
   if (auto checked = check(source); !checked) return std::unexpected(checked.error());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "local_models/model_file_name.h"
+#include "local_engine/model_file_name.h"
 
 namespace sonorix::local_models {
 
@@ -16,7 +16,7 @@ std::vector<FolderFile> ModelsFolder::files() const {
     std::error_code entry_error;
     if (!it->is_regular_file(entry_error)) continue;
     const std::string name = it->path().filename().string();
-    if (!is_bare_file_name(name)) continue;
+    if (!local_engine::is_bare_file_name(name)) continue;
     const auto bytes = it->file_size(entry_error);
     if (!entry_error) found.push_back({name, bytes});
   }
@@ -52,7 +52,7 @@ std::optional<std::uint64_t> ModelsFolder::size_of(std::string_view name) const 
 }
 
 std::expected<fs::path, std::string> ModelsFolder::file(std::string_view name) const {
-  if (!is_bare_file_name(name))
+  if (!local_engine::is_bare_file_name(name))
     return std::unexpected("\"" + std::string(name) + "\" is not the name of a model file.");
   return path_ / std::string(name);
 }

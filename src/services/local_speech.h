@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sonorix::services {
@@ -27,6 +28,10 @@ class LocalSpeech {
   // Ends the transcriptions in progress (they answer "Cancelled").
   virtual void cancel() = 0;
 };
+
+// What "polish_text" answers under "local": polish goes to a chat server, never to a cloud row.
+inline constexpr std::string_view kLocalPolishNeedsServer =
+    "Polishing on this computer needs a chat server: set its address under Custom on the API tab.";
 
 // Whether the identifier selects transcription on this computer ("local", in any case).
 bool is_this_computer(const std::optional<std::string>& provider);

@@ -4,6 +4,7 @@
 
 #include "services/connection_test.h"
 #include "services/custom_server.h"
+#include "services/local_speech.h"
 #include "services/polish_text.h"
 #include "services/process_audio.h"
 
@@ -69,6 +70,10 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
                      .intensity = args.small_count("intensity"),
                      .vocabulary = args.optional_text("vocabulary"),
                  };
+                 // The page sends polish under "On this computer" to the custom server; the
+                 // text must never fall through to a cloud row.
+                 if (is_this_computer(call.provider))
+                   return core::command_error(std::string(kLocalPolishNeedsServer));
                  const auto setup = setup_for_call(*shared_setup, call.provider, call.api_key,
                                                    custom_server_args(args, true));
                  if (!setup) return core::command_error(setup.error());
@@ -85,6 +90,8 @@ void bind_services_commands(core::CommandCatalog& catalog, ProviderSetup setup) 
       "test_connection",
       [shared_setup](const core::CommandArgs& args, core::CommandContext&) -> core::CommandResult {
         const std::string provider = args.text("provider");
+        if (is_this_computer(provider))
+          return core::command_error("Transcribing on this computer needs no connection test.");
         const std::string& api_key = args.text("apiKey");
         const auto setup =
             setup_for_call(*shared_setup, provider, api_key, custom_server_args(args, false));

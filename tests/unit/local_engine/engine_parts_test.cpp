@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ModelPath,
     testing::Values(NameCase{"ggml-base.en.bin", true}, NameCase{"my model (v2).bin", true},
                     NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
-                    NameCase{"../ggml.bin", false}, NameCase{"a..b.bin", false},
+                    NameCase{"../ggml.bin", false}, NameCase{"a..b.bin", true},
                     NameCase{".hidden.bin", false}, NameCase{"sub/ggml.bin", false},
                     NameCase{"/etc/passwd", false}, NameCase{"back\\slash.bin", false},
                     NameCase{std::string("line\nbreak.bin"), false}));

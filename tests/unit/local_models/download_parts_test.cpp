@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "local_engine/thread_count.h"
 #include "local_models/content_range.h"
 #include "local_models/dictation_cost.h"
 #include "local_models/sha1.h"
@@ -88,9 +89,9 @@ TEST(TransferRate, ReportsAtMostFourTimesASecondWithASmoothedSpeed) {
 }
 
 TEST(DictationCost, FollowsTheMeasuredCostsAndTheEnginesThreads) {
-  EXPECT_EQ(engine_threads(2), 2u);
-  EXPECT_EQ(engine_threads(16), 8u);
-  EXPECT_EQ(engine_threads(0), 4u);  // unknown
+  EXPECT_EQ(local_engine::whisper_threads(2), 2);
+  EXPECT_EQ(local_engine::whisper_threads(16), 4);
+  EXPECT_EQ(local_engine::whisper_threads(0), 4);  // unknown
   struct Case {
     const char* size;
     unsigned threads;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "local_models/model_file_name.h"
+#include "local_engine/model_file_name.h"
 #include "local_models_fixtures.h"
 
 namespace sonorix::local_models {
@@ -30,7 +30,7 @@ TEST(ModelCatalogue, ListsThePublishedModelsInOrderWithUniqueFilesAndPinnedSums)
     EXPECT_EQ(model.sha1.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(model.multilingual, !model.id.ends_with(".en"));
     EXPECT_THAT(model.name, HasSubstr(model.multilingual ? "(multilingual)" : "(English)"));
-    EXPECT_TRUE(is_bare_file_name(model.file));
+    EXPECT_TRUE(local_engine::is_bare_file_name(model.file));
   }
   EXPECT_THAT(ids, ElementsAre("tiny.en", "base.en", "small.en", "tiny", "base", "small"));
   EXPECT_TRUE(files.contains(std::string(kDefaultModelFile)));
@@ -113,11 +113,11 @@ TEST(ModelCatalogue, TheTestCatalogueVariableCountsOnlyInAutomationRuns) {
 
 TEST(ModelFileName, OnlyBareVisibleNamesAreAccepted) {
   for (const char* name : {"ggml-base.en.bin", "my model.bin", "x", "ggml-base.en.bin.part"})
-    EXPECT_TRUE(is_bare_file_name(name)) << name;
+    EXPECT_TRUE(local_engine::is_bare_file_name(name)) << name;
   for (const char* name : {"", ".", "..", ".hidden.bin", "../ggml.bin", "a/b.bin", "/etc/passwd",
                            "a\\b.bin", "line\nbreak.bin"})
-    EXPECT_FALSE(is_bare_file_name(name)) << name;
-  EXPECT_FALSE(is_bare_file_name(std::string(256, 'a')));
+    EXPECT_FALSE(local_engine::is_bare_file_name(name)) << name;
+  EXPECT_FALSE(local_engine::is_bare_file_name(std::string(256, 'a')));
 }
 
 }  // namespace

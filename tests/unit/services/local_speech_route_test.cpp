@@ -5,14 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/command_catalog.h"
+#include "services/local_speech.h"
 #include "services/process_audio.h"
 #include "services/services_commands.h"
 #include "services_fixtures.h"
+#include "support/http_test_server.h"
 
 namespace sonorix::services {
 namespace {
@@ -100,6 +104,42 @@ TEST_F(LocalRoute, TheCommandPassesTheModelAndCancelReachesTheEngine) {
   EXPECT_EQ(speech->requests[0].language, std::nullopt);
   catalog.find("cancel_processing")->handler(core::CommandArgs(), context);
   EXPECT_EQ(speech->cancels, 1);
+}
+
+TEST_F(LocalRoute, PolishAndTheConnectionTestNeverFallThroughToACloudRow) {
+  // The cloud rows are servers that note every request: under "local" none may arrive.
+  std::atomic<int> requests = 0;
+  sonorix::testing::LocalHttpServer cloud([&requests](httplib::Server& server) {
+    server.set_pre_routing_handler([&requests](const httplib::Request&, httplib::Response&) {
+      ++requests;
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  });
+  setup = testing::local_setup(cloud.base_url());
+  setup.local_speech = speech;
+  core::CommandCatalog catalog;
+  bind_services_commands(catalog, setup);
+  core::ManagedState state;
+  core::CommandContext context{nullptr, &state, nullptr};
+  core::CommandArgs polish;
+  for (const char* key :
+       {"language", "preset", "vocabulary", "serverUrl", "plainKeyAllowedFor", "polishModel"}) {
+    polish.set(key, std::monostate{});
+  }
+  polish.set("text", std::string("private words"));
+  polish.set("apiKey", std::string());
+  polish.set("provider", std::string("local"));
+  polish.set("intensity", std::uint8_t{2});
+  EXPECT_EQ(catalog.find("polish_text")->handler(polish, context),
+            core::command_error(std::string(kLocalPolishNeedsServer)));
+  core::CommandArgs check;
+  check.set("provider", std::string("local"));
+  check.set("apiKey", std::string());
+  for (const char* key : {"model", "serverUrl", "plainKeyAllowedFor"}) {
+    check.set(key, std::monostate{});
+  }
+  EXPECT_FALSE(catalog.find("test_connection")->handler(check, context).has_value());
+  EXPECT_EQ(requests.load(), 0);
 }
 
 }  // namespace

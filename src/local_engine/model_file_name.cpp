@@ -1,6 +1,6 @@
-#include "local_models/model_file_name.h"
+#include "local_engine/model_file_name.h"
 
-namespace sonorix::local_models {
+namespace sonorix::local_engine {
 
 bool is_bare_file_name(std::string_view name) {
   if (name.empty() || name.front() == '.' || name.size() > 255) return false;
@@ -11,4 +11,4 @@ bool is_bare_file_name(std::string_view name) {
   return true;
 }
 
-}  // namespace sonorix::local_models
+}  // namespace sonorix::local_engine
