@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded on the first request rather than linked, so the library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "gnome-keyring | libkf5wallet-bin | keepassxc, pulseaudio | pipewire-pulse, gstreamer1.0-pulseaudio, fonts-noto-cjk")
+  "gnome-keyring | libkf5wallet-bin | keepassxc, pulseaudio | pipewire-pulse, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -32,7 +32,7 @@ for library in libc6 libstdc++6 libglib2.0-0 libgtk-3-0 libwebkit2gtk-4.1-0 libs
 done
 ! grep -q -- '-dev$' <<<"$names" || fail "Depends names a development package: $depends"
 recommends="$(field Recommends)"
-for wanted in "gnome-keyring |" "pulseaudio | pipewire-pulse" gstreamer1.0-pulseaudio \
+for wanted in "gnome-keyring |" "pulseaudio | pipewire-pulse" \
   fonts-noto-cjk; do
   [[ "$recommends" == *"$wanted"* ]] || fail "Recommends lacks '$wanted': $recommends"
 done
