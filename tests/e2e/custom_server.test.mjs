@@ -9,6 +9,8 @@ import {
   chooseFromMenu,
   configure,
   FAKE_KEY,
+  goToProviderStep,
+  reopenWizard,
   waitForIdle,
   waitForOverlay,
 } from "./support/overlay.mjs";
@@ -209,27 +211,8 @@ test("a key is not sent over plain http to another computer until the user allow
 });
 
 test("the wizard's Custom choice asks for the address and goes on only with one", async () => {
-  await app.invoke("plugin:store|set", {
-    path: "settings.json",
-    key: "hasCompletedOnboarding",
-    value: false,
-  });
-  await app.invoke("plugin:store|save", { path: "settings.json" });
-  await app.driver.navigate().refresh();
-  await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
-  // Right after the reload the window is still changing to the wizard's size, and a click in
-  // that moment can miss the button: click until the provider step shows.
-  for (let attempt = 1; ; attempt += 1) {
-    await (
-      await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]'))
-    ).click();
-    try {
-      await app.waitFor('return !!document.querySelector("[data-provider=custom]")', 3000);
-      break;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
+  await reopenWizard(app);
+  await goToProviderStep(app);
   await sleep(300); // the slide has settled
   await (await find('[data-provider="custom"]')).click();
   await app.waitFor('return !!document.querySelector("input[aria-label=\\"Server Address\\"]")');

@@ -13,7 +13,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { App } from "./support/app.mjs";
-import { chooseFromMenu, configure, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
+import {
+  chooseFromMenu,
+  configure,
+  goToProviderStep,
+  reopenWizard,
+  waitForIdle,
+  waitForOverlay,
+} from "./support/overlay.mjs";
 import { ModelDownloadServer } from "./support/model_download_server.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
 import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
@@ -270,28 +277,8 @@ test("the polish switch says what it needs without a chat server", async () => {
 
 test("the wizard's provider step goes on once a model is on the computer", async () => {
   rmSync(modelsFolder, { recursive: true, force: true });
-  await app.invoke("plugin:store|set", {
-    path: "settings.json",
-    key: "hasCompletedOnboarding",
-    value: false,
-  });
-  await app.invoke("plugin:store|save", { path: "settings.json" });
-  await app.driver.navigate().refresh();
-  await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
-  // Right after the reload the window is still changing to the wizard's size, and a click in
-  // that moment can miss the button: click until the provider step shows.
-  for (let attempt = 1; ; attempt += 1) {
-    await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]')).click();
-    try {
-      await app.waitFor(
-        'return document.querySelector("[data-testid=onboarding]").dataset.step === "api"',
-        3000,
-      );
-      break;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
+  await reopenWizard(app);
+  await goToProviderStep(app);
   await app.waitFor('return !!document.querySelector("[data-testid=local-models]")');
   await sleep(400);
   const next = () =>

@@ -18,6 +18,7 @@ import {
   clickButton,
   configure,
   configureLocalProvider,
+  reopenWizard,
   waitForIdle,
   waitForOverlay,
 } from "./support/overlay.mjs";
@@ -278,14 +279,7 @@ test("after the settings and after the wizard, the overlay is back at its own pl
     await overlayAtItsPlace();
     await screenshotScreen(artifacts, "overlay-place-after-settings");
 
-    await app.invoke("plugin:store|set", {
-      path: "settings.json",
-      key: "hasCompletedOnboarding",
-      value: false,
-    });
-    await app.invoke("plugin:store|save", { path: "settings.json" });
-    await app.driver.navigate().refresh();
-    await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
+    await reopenWizard(app);
     await assertSonorixHasTheKeyboard();
     await run("xdotool", ["windowmove", String(await sonorixWindow()), "0", "0"]);
     await sleep(300);

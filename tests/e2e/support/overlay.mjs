@@ -84,3 +84,34 @@ export async function chooseFromMenu(app, item) {
   );
   await choice.click();
 }
+
+// Shows the first-run wizard again, as a first start would: the page reloads without a finished
+// set-up.
+export async function reopenWizard(app) {
+  await app.invoke("plugin:store|set", {
+    path: "settings.json",
+    key: "hasCompletedOnboarding",
+    value: false,
+  });
+  await app.invoke("plugin:store|save", { path: "settings.json" });
+  await app.driver.navigate().refresh();
+  await app.waitFor('return !!document.querySelector("[data-testid=onboarding]")', 15000);
+}
+
+// The wizard's "Get Started", up to the provider step. Right after a reload the window is still
+// changing to the wizard's size, and a click in that moment can miss the button: it is clicked
+// until the step shows.
+export async function goToProviderStep(app) {
+  for (let attempt = 1; ; attempt += 1) {
+    await app.driver.findElement(By.xpath('//button[normalize-space()="Get Started"]')).click();
+    try {
+      await app.waitFor(
+        'return document.querySelector("[data-testid=onboarding]")?.dataset.step === "api"',
+        3000,
+      );
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
