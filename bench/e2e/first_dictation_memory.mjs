@@ -15,7 +15,14 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
-import { configureForDictation, sleep, speechFile, startKeyPresser } from "./harness.mjs";
+import {
+  configureForDictation,
+  mib,
+  sleep,
+  sonorixProcesses,
+  speechFile,
+  startKeyPresser,
+} from "./harness.mjs";
 
 const more = Number(process.argv[2] ?? 4);
 const settle = Number(process.argv[3] ?? 12) * 1000;
@@ -54,25 +61,6 @@ function rollup(pid) {
     anon: field("Anonymous"),
   };
 }
-
-function sonorixProcesses(driverPid) {
-  const rows = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/));
-  const found = {};
-  const walk = (parent) => {
-    for (const [pid, ppid, comm] of rows)
-      if (Number(ppid) === parent) {
-        if (/sonorix|WebKit/.test(comm)) found[comm] = Number(pid);
-        walk(Number(pid));
-      }
-  };
-  walk(driverPid);
-  return found;
-}
-
-const mib = (kib) => (kib / 1024).toFixed(1);
 
 const provider = new ProviderServer();
 provider.transcript = "hello world";

@@ -49,6 +49,26 @@ export function memoryKiB(pid) {
 }
 
 /** A process and everything below it. */
+// The application and its web view's processes, found under the WebDriver process.
+export function sonorixProcesses(driverPid) {
+  const rows = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/));
+  const found = {};
+  const walk = (parent) => {
+    for (const [pid, ppid, comm] of rows)
+      if (Number(ppid) === parent) {
+        if (/sonorix|WebKit/.test(comm)) found[comm] = Number(pid);
+        walk(Number(pid));
+      }
+  };
+  walk(driverPid);
+  return found;
+}
+
+export const mib = (kib) => (kib / 1024).toFixed(1);
+
 export const processTree = (pid, comm) => [{ pid, comm }, ...descendants(pid)];
 
 /** CPU of each process over `seconds`, in percent of one core, and their total. */

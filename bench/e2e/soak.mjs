@@ -19,7 +19,7 @@ import { startOnce } from "../host/startup.mjs";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
-import { memoryKiB } from "./harness.mjs";
+import { memoryKiB, mib, sonorixProcesses } from "./harness.mjs";
 
 const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
@@ -33,26 +33,6 @@ function memoryOrGone(pid) {
     return null;
   }
 }
-
-// The application and its web view's processes, found under the WebDriver process.
-function sonorixProcesses(driverPid) {
-  const rows = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/));
-  const found = {};
-  const walk = (parent) => {
-    for (const [pid, ppid, comm] of rows)
-      if (Number(ppid) === parent) {
-        if (/sonorix|WebKit/.test(comm)) found[comm] = Number(pid);
-        walk(Number(pid));
-      }
-  };
-  walk(driverPid);
-  return found;
-}
-
-const mib = (kib) => (kib / 1024).toFixed(1);
 
 // With JSC_logGC=1 in the environment, JavaScriptCore logs every collection on standard error:
 // the live heap after the latest full collection of each heap tells garbage from growth.
