@@ -1,4 +1,5 @@
 import type { ProviderId } from "../settings";
+import { CUSTOM_DEFAULT_STT_MODEL } from "../settings/settingsDefaults";
 
 /** Where a piece is shown: the settings window's API tab or the first-run wizard. */
 export type KeyFormVariant = "settings" | "onboarding";
@@ -61,7 +62,7 @@ export function modelOptions(provider: string, variant: KeyFormVariant): ModelOp
 export function defaultModelFor(provider: ProviderId): string {
   if (provider === "groq") return "whisper-large-v3-turbo";
   if (provider === "openai") return "whisper-1";
-  return "whisper";
+  return CUSTOM_DEFAULT_STT_MODEL;
 }
 
 export const CUSTOM_MODEL_PLACEHOLDER: Record<KeyFormVariant, string> = {

@@ -148,6 +148,24 @@ describe("DictationController cycle", () => {
     });
   });
 
+  it("an emptied model field sends each provider's own default model", async () => {
+    const cases = [
+      { provider: "custom", sttModel: "whisper" },
+      { provider: "openai", sttModel: "whisper-1" },
+      { provider: "groq", sttModel: "whisper-large-v3-turbo" },
+    ];
+    for (const { provider, sttModel } of cases) {
+      const env = await setupController({
+        stored: { apiProvider: provider, sttModel: "whisper-small" },
+        keys: { [provider]: FAKE_KEY },
+      });
+      await env.settings.setSetting("sttModel", "");
+      env.bridge.on("process_audio", () => "raw text");
+      await dictate(env);
+      expect(env.bridge.argsOf("process_audio").at(-1)).toMatchObject({ provider, sttModel });
+    }
+  });
+
   it("polishes with the stream shown once, also after a failed polish", async () => {
     const env = await setupController({
       stored: {

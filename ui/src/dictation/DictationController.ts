@@ -1,3 +1,4 @@
+import { defaultModelFor } from "../api-key/providerChoices";
 import { customServerArguments } from "../api-key/serverAddress";
 import { appWindow, CoreCommand, CoreEvent, invoke, listen, type UnlistenFn } from "../bridge";
 import { writeClipboardText } from "../clipboard/writeClipboardText";
@@ -651,7 +652,11 @@ export class DictationController {
       const local = provider === LOCAL_PROVIDER;
       const apiKey = local ? "" : this.settings.getActiveApiKey();
       const language = settings.language ?? "en";
-      const sttModel = settings.sttModel || "whisper-large-v3-turbo";
+      // An emptied model field falls back to the provider's own default ("whisper" on the
+      // user's server), never to another provider's model name.
+      const sttModel =
+        settings.sttModel ||
+        defaultModelFor(provider === "custom" || provider === "openai" ? provider : "groq");
       // The user's own server: where it is and whether the key may go there over plain http.
       const server = provider === "custom" ? customServerArguments(settings) : {};
       // Without a vocabulary the requests carry no hint at all.

@@ -64,6 +64,12 @@ describe("SettingsModel load", () => {
       },
     ],
     [
+      "under Custom an empty or missing model is the server's default",
+      { apiProvider: "custom", sttModel: "" },
+      { apiProvider: "custom", sttModel: "whisper" },
+    ],
+    ["under Custom, missing", { apiProvider: "custom" }, { sttModel: "whisper" }],
+    [
       "flags as stored",
       {
         polishEnabled: true,

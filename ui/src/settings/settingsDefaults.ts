@@ -149,11 +149,17 @@ const LOAD_RULES: { [K in SettingKey]: (stored: Stored) => PersistedSettings[K] 
   localModel: textOrDefault(DEFAULT_SETTINGS.localModel),
 };
 
+/** The speech model of the user's own server when none is named. */
+export const CUSTOM_DEFAULT_STT_MODEL = "whisper";
+
 /** Turns the stored members (absent or null = missing) into settings by the load rules. */
 export function applyLoadRules(stored: Partial<Record<SettingKey, Stored>>): PersistedSettings {
   const result = { ...DEFAULT_SETTINGS };
   for (const key of LOAD_ORDER) {
     (result as Record<SettingKey, unknown>)[key] = LOAD_RULES[key](stored[key] ?? undefined);
   }
+  // Under Custom a missing model is the server's default, never another provider's model name.
+  const namedModel = typeof stored.sttModel === "string" && stored.sttModel !== "";
+  if (result.apiProvider === "custom" && !namedModel) result.sttModel = CUSTOM_DEFAULT_STT_MODEL;
   return result;
 }
