@@ -81,11 +81,17 @@ export class ModelDownloadServer {
   }
 
   // Sends the bytes from `at` in slices, ten a second, at the rate of the moment.
-  trickle(response, bytes, at) {
-    if (at >= bytes.length) return response.end();
-    const end = Math.min(bytes.length, at + Math.max(1, Math.round(this.bytesPerSecond / 10)));
-    response.write(bytes.subarray(at, end));
-    const timer = setTimeout(() => this.trickle(response, bytes, end), 100);
+  trickle(response, bytes, from) {
+    let at = from;
+    let timer = null;
     response.once("close", () => clearTimeout(timer));
+    const next = () => {
+      if (at >= bytes.length) return response.end();
+      const end = Math.min(bytes.length, at + Math.max(1, Math.round(this.bytesPerSecond / 10)));
+      response.write(bytes.subarray(at, end));
+      at = end;
+      timer = setTimeout(next, 100);
+    };
+    next();
   }
 }
