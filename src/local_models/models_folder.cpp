@@ -53,7 +53,8 @@ std::optional<std::uint64_t> ModelsFolder::size_of(std::string_view name) const 
 
 std::expected<fs::path, std::string> ModelsFolder::file(std::string_view name) const {
   if (!local_engine::is_bare_file_name(name))
-    return std::unexpected("\"" + std::string(name) + "\" is not the name of a model file.");
+    return std::unexpected(
+        std::string("\"").append(name).append("\" is not the name of a model file."));
   return path_ / std::string(name);
 }
 
