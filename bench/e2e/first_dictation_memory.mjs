@@ -8,11 +8,10 @@
 //     scripts/headless-session node bench/e2e/first_dictation_memory.mjs [more=4] [settle-seconds=12]
 //
 // The settle time lets the web extension hand the allocator's free pages back (it looks every
-// 10 s) before each reading. FIRST_PAGE_SCRIPT runs in the page (WebDriver) before the readings
+// 2 s) before each reading. FIRST_PAGE_SCRIPT runs in the page (WebDriver) before the readings
 // at rest, to try a change to the page without a build.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import {
@@ -22,6 +21,7 @@ import {
   sonorixProcesses,
   speechFile,
   startKeyPresser,
+  startTextTarget,
 } from "./harness.mjs";
 
 const more = Number(process.argv[2] ?? 4);
@@ -71,30 +71,11 @@ if (process.env.FIRST_PAGE_SCRIPT) await app.driver.executeScript(process.env.FI
 const presser = startKeyPresser();
 const speech = speechFile();
 
-const target = spawn(
-  "/usr/bin/python3",
-  [fileURLToPath(new URL("./text_target.py", import.meta.url)), "Memory Target"],
-  { stdio: ["ignore", "pipe", "inherit"] },
-);
-let fieldText = "";
-target.stdout.on("data", (chunk) => {
-  for (const line of chunk.toString().trim().split("\n")) {
-    const [, text] = /^changed \S+ (.*)$/.exec(line) ?? [];
-    if (text !== undefined) fieldText = JSON.parse(text);
-  }
-});
-execFileSync("xdotool", [
-  "search",
-  "--sync",
-  "--name",
-  "^Memory Target$",
-  "windowactivate",
-  "--sync",
-]);
-await sleep(700);
+const target = await startTextTarget("Memory Target");
+const fieldText = () => target.changes.at(-1)?.text ?? "";
 
 async function dictate() {
-  fieldText = "";
+  target.changes.length = 0;
   await presser.press("ctrl+space");
   await sleep(150);
   const playing = spawn("paplay", ["--device=feed_mono44", speech]);
@@ -102,8 +83,8 @@ async function dictate() {
   await presser.press("ctrl+space");
   playing.kill();
   const deadline = Date.now() + 15000;
-  while (!fieldText.includes("hello world") && Date.now() < deadline) await sleep(20);
-  if (!fieldText.includes("hello world")) throw new Error("the text never arrived");
+  while (!fieldText().includes("hello world") && Date.now() < deadline) await sleep(20);
+  if (!fieldText().includes("hello world")) throw new Error("the text never arrived");
   await presser.press("ctrl+a");
   await presser.press("BackSpace");
 }
@@ -197,7 +178,7 @@ if (process.env.MAPS_FILE)
   );
 if (process.env.STDERR_FILE) writeFileSync(process.env.STDERR_FILE, app.stderr());
 presser.close();
-target.kill();
+target.close();
 await app.stop();
 await provider.close();
 process.exit(0);

@@ -1,6 +1,7 @@
 #include "app/command_bindings.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -8,10 +9,8 @@
 #include "audio/audio_commands.h"
 #include "audio/cue_commands.h"
 #include "core/greet.h"
-#include "core/identity.h"
 #include "delivery/delivery_commands.h"
 #include "host/facilities/settings_stores.h"
-#include "host/facilities/xdg_dirs.h"
 #include "local_engine/local_engine_commands.h"
 #include "local_engine/model_file_check.h"
 #include "local_models/local_model_commands.h"
@@ -44,9 +43,10 @@ services::ProviderSetup provider_setup(bool automation) {
 
 // The models' folder, catalogue, file check and chooser. A run driven by automation may replace
 // the catalogue by one on a local server (SONORIX_TEST_MODEL_CATALOGUE).
-local_models::LocalModelsSetup local_models_setup(bool automation) {
+local_models::LocalModelsSetup local_models_setup(const std::filesystem::path& models_folder,
+                                                  bool automation) {
   return {
-      .folder = host::SettingsStores::default_data_dir() / "models",
+      .folder = models_folder,
       .catalogue = local_models::catalogue_for_run(automation),
       .check = [](const std::filesystem::path& file)
           -> std::expected<local_models::CheckedModelFile, std::string> {
@@ -70,8 +70,10 @@ local_models::LocalModelsSetup local_models_setup(bool automation) {
 }  // namespace
 
 void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
-  auto engine = std::make_shared<local_engine::LocalEngine>(local_engine::LocalEngineConfig{
-      .models_folder = host::user_data_home() / core::identity::kAppId / "models"});
+  // Where the engine reads the models and the models' commands keep them.
+  const std::filesystem::path models_folder = host::SettingsStores::default_data_dir() / "models";
+  auto engine = std::make_shared<local_engine::LocalEngine>(
+      local_engine::LocalEngineConfig{.models_folder = models_folder});
   services::ProviderSetup setup = provider_setup(automation);
   setup.local_speech = engine;
   core::bind_greet_command(catalog);
@@ -79,7 +81,7 @@ void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
   secrets::bind_secrets_commands(catalog);
   services::bind_services_commands(catalog, std::move(setup));
   local_engine::bind_local_engine_commands(catalog, std::move(engine));
-  local_models::bind_local_model_commands(catalog, local_models_setup(automation));
+  local_models::bind_local_model_commands(catalog, local_models_setup(models_folder, automation));
   audio::bind_audio_commands(catalog);
   audio::bind_cue_commands(catalog);
   shell::bind_shell_commands(catalog);

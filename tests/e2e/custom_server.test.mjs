@@ -8,6 +8,7 @@ import { App } from "./support/app.mjs";
 import {
   chooseFromMenu,
   configure,
+  dictateInto,
   FAKE_KEY,
   goToProviderStep,
   reopenWizard,
@@ -15,7 +16,7 @@ import {
   waitForOverlay,
 } from "./support/overlay.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
-import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
+import { sleep } from "./support/desktop.mjs";
 
 // Not the compiled-in 11434: the requests can only have found this server by its address.
 const OWN = "http://127.0.0.1:18080/v1";
@@ -23,6 +24,9 @@ const OWN = "http://127.0.0.1:18080/v1";
 const FAR = "http://127.0.0.2:18081/v1";
 const REFUSAL =
   "The API key is not sent unencrypted to another computer: use an https:// address, or allow it for this server in Settings.";
+
+// What is said in each dictation; the stand-in server answers with its own transcript.
+const SPOKEN = "hello comma world period";
 
 let app;
 let own;
@@ -60,20 +64,6 @@ async function testConnectionReads(wanted) {
     `return document.querySelector('[data-testid="test-connection"]').innerText.trim() === ${JSON.stringify(wanted)}`,
     10000,
   );
-}
-
-async function dictateInto(title) {
-  const field = await startTextField(title);
-  try {
-    await key("ctrl+space");
-    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
-    await speak("hello comma world period");
-    await key("ctrl+space");
-    return field;
-  } catch (error) {
-    field.close();
-    throw error;
-  }
 }
 
 before(async () => {
@@ -116,7 +106,7 @@ after(async () => {
 });
 
 test("a dictation goes to the server at its address, with its speech and polish models, and is pasted", async () => {
-  const field = await dictateInto("Own Server Target");
+  const field = await dictateInto(app, "Own Server Target", SPOKEN);
   try {
     await waitForOverlay(app, (text) => text.includes("Hello, world!"), "the polished text");
     await waitForIdle(app);
@@ -170,7 +160,7 @@ test("a key is not sent over plain http to another computer until the user allow
     customPlainKeyAllowedFor: "",
     polishEnabled: false,
   });
-  const refused = await dictateInto("Far Server Target");
+  const refused = await dictateInto(app, "Far Server Target", SPOKEN);
   try {
     await waitForOverlay(app, (text) => text.includes(REFUSAL), "the refusal");
     await waitForOverlay(app, (text) => text.includes("Retry"), "Retry");
@@ -198,7 +188,7 @@ test("a key is not sent over plain http to another computer until the user allow
   await closeSettings();
 
   // The leave is kept in the settings for this address, and the dictation now goes there.
-  const field = await dictateInto("Far Server Target");
+  const field = await dictateInto(app, "Far Server Target", SPOKEN);
   try {
     await waitForOverlay(app, (text) => text.includes("hello, world."), "the transcript");
     await waitForIdle(app);

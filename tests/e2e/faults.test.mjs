@@ -23,6 +23,9 @@ import {
   configure,
   configureLocalProvider,
   FAKE_KEY,
+  startTake,
+  stopTake,
+  storedHistory,
   waitForIdle,
   waitForOverlay,
 } from "./support/overlay.mjs";
@@ -44,23 +47,13 @@ after(async () => {
   await provider?.close();
 });
 
-async function startTake() {
-  await key("ctrl+space");
-  await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
-}
-
-async function stopTake() {
-  await key("ctrl+space");
-  await waitForOverlay(app, (text) => !text.includes("Recording..."), "the stop");
-}
-
 // One whole dictation that must land in a fresh text field: the overlay works again.
 async function dictationStillWorks(title) {
   const field = await startTextField(title);
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForIdle(app);
     await sleep(1200);
     assert.equal(await field.text(), "kept words");
@@ -69,19 +62,14 @@ async function dictationStillWorks(title) {
   }
 }
 
-async function history() {
-  const reply = await app.invoke("plugin:store|get", { path: "settings.json", key: "history" });
-  return reply.ok ?? [];
-}
-
 test("the provider closes the connection mid-upload: Retry sends the same take", async () => {
   const field = await startTextField("Dropped Upload");
   try {
     provider.fault = "drop-upload";
     const uploads = provider.uploads.length;
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Retry"), "Retry", 20000);
     await sleep(400);
     await app.screenshot("fault-dropped-upload");
@@ -103,16 +91,16 @@ test("the polish stream stops halfway: the transcript is delivered unpolished", 
   const field = await startTextField("Cut Polish");
   try {
     provider.fault = "cut-polish";
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Polish Failed"), '"Polish Failed"', 20000);
     await sleep(400);
     await app.screenshot("fault-polish-cut");
     await waitForIdle(app);
     await sleep(1200);
     assert.equal(await field.text(), "kept words");
-    const [latest] = (await history()).sort((a, b) => b.timestamp - a.timestamp);
+    const [latest] = await storedHistory(app);
     assert.equal(latest.text, "kept words");
     assert.equal(latest.wasPolished, false);
   } finally {
@@ -126,13 +114,13 @@ test("the target window closes between stop and paste: the text stays on hand", 
   const field = await startTextField("Vanishing Target");
   provider.transcriptionDelayMs = 2000;
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     field.close(); // gone while the take is transcribed
     await waitForOverlay(app, (text) => text.includes("kept words"), "the transcript", 20000);
     await waitForIdle(app);
-    const [latest] = (await history()).sort((a, b) => b.timestamp - a.timestamp);
+    const [latest] = await storedHistory(app);
     assert.equal(latest.text, "kept words", "recorded in the history");
     await app.screenshot("fault-target-closed");
   } finally {
@@ -150,11 +138,11 @@ test("the microphone is unplugged mid-recording: what was captured is transcribe
   const field = await startTextField("Unplugged Mic");
   const uploads = provider.uploads.length;
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
     await run("pactl", ["unload-module", id]);
     await sleep(500);
-    await stopTake();
+    await stopTake(app);
     await waitForIdle(app);
     await sleep(1200);
     assert.equal(provider.uploads.length, uploads + 1);
@@ -216,9 +204,9 @@ test(
     const field = await startTextField("Silent Provider");
     try {
       provider.fault = "silent-upload";
-      await startTake();
+      await startTake(app);
       await speak("kept words");
-      await stopTake();
+      await stopTake(app);
       // The transfer is given up after 60 s without a byte.
       await waitForOverlay(app, (text) => text.includes("Retry"), "Retry", 90_000);
       assert.equal(provider.silentUploads, 1);

@@ -9,8 +9,14 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:f
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { App } from "./support/app.mjs";
-import { configure, FAKE_KEY, waitForIdle, waitForOverlay } from "./support/overlay.mjs";
-import { key, sleep, speak, startTextField } from "./support/desktop.mjs";
+import {
+  configure,
+  dictateInto,
+  FAKE_KEY,
+  waitForIdle,
+  waitForOverlay,
+} from "./support/overlay.mjs";
+import { key, sleep } from "./support/desktop.mjs";
 
 const modelsFolder = join(process.env.XDG_DATA_HOME, "com.sonorix.app", "models");
 const stateHome = process.env.XDG_STATE_HOME || join(process.env.HOME, ".local", "state");
@@ -19,6 +25,8 @@ const generator = new URL("../support/make_test_whisper_model.py", import.meta.u
 const work = mkdtempSync(join(tmpdir(), "sonorix-local-engine-"));
 const SENTENCE = "Quiet words from this computer.";
 const SERVER_SENTENCE = "Words from the other server.";
+// What is said; the generated models answer with their own sentence whatever they hear.
+const SPOKEN = "these words are not the ones pasted";
 
 let app;
 
@@ -29,22 +37,8 @@ function makeModel(path, ...options) {
 
 const logText = () => (existsSync(logFile) ? readFileSync(logFile, "utf8") : "");
 
-async function startDictation(title) {
-  const field = await startTextField(title);
-  try {
-    await key("ctrl+space");
-    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
-    await speak("these words are not the ones pasted");
-    await key("ctrl+space");
-    return field;
-  } catch (error) {
-    field.close();
-    throw error;
-  }
-}
-
 async function dictationPastes(title, sentence) {
-  const field = await startDictation(title);
+  const field = await dictateInto(app, title, SPOKEN);
   try {
     await waitForOverlay(app, (text) => text.includes(sentence), "the sentence", 30000);
     await waitForIdle(app);
@@ -78,7 +72,7 @@ test("Escape during a slow run on this computer stops whisper, and the next dict
     polishEnabled: false,
   });
   const logged = logText().length;
-  const field = await startDictation("Slow Engine Target");
+  const field = await dictateInto(app, "Slow Engine Target", SPOKEN);
   try {
     await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
     await sleep(500); // whisper is running

@@ -17,6 +17,9 @@ import {
   configure,
   configureLocalProvider,
   FAKE_KEY,
+  startTake,
+  stopTake,
+  storedHistory,
   waitForIdle,
   waitForOverlay,
 } from "./support/overlay.mjs";
@@ -38,21 +41,6 @@ after(async () => {
   await provider?.close();
 });
 
-async function startTake() {
-  await key("ctrl+space");
-  await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
-}
-
-async function stopTake() {
-  await key("ctrl+space");
-  await waitForOverlay(app, (text) => !text.includes("Recording..."), "the stop");
-}
-
-async function history() {
-  const reply = await app.invoke("plugin:store|get", { path: "settings.json", key: "history" });
-  return (reply.ok ?? []).sort((a, b) => b.timestamp - a.timestamp);
-}
-
 test("polish that the reader used to miss: each reply delivers the right text, none an empty one", async () => {
   await configure(app, { polishEnabled: true });
   provider.polishPieces = ["Kept ", "words."];
@@ -67,21 +55,21 @@ test("polish that the reader used to miss: each reply delivers the right text, n
       provider.polishStyle = style;
       const field = await startTextField(`Polish ${style}`);
       try {
-        await startTake();
+        await startTake(app);
         await speak("kept words");
-        await stopTake();
+        await stopTake(app);
         if (notice) await waitForOverlay(app, (shown) => shown.includes(notice), notice, 20000);
         await waitForIdle(app);
         await sleep(1200);
         assert.equal(await field.text(), text, style);
-        const [latest] = await history();
+        const [latest] = await storedHistory(app);
         assert.deepEqual([latest.text, latest.wasPolished], [text, polished], style);
       } finally {
         field.close();
       }
     }
     assert.ok(
-      (await history()).every((record) => record.text.trim() !== ""),
+      (await storedHistory(app)).every((record) => record.text.trim() !== ""),
       "no empty text",
     );
   } finally {
@@ -97,13 +85,13 @@ test("a press while the first take is transcribed records a second; both arrive 
   provider.transcripts = ["first take", "second take"];
   provider.holdTranscriptions = true;
   try {
-    await startTake();
+    await startTake(app);
     await speak("first take");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
-    await startTake(); // at once, while the first take is still held back
+    await startTake(app); // at once, while the first take is still held back
     await speak("second take");
-    await stopTake();
+    await stopTake(app);
     await sleep(500);
     assert.equal(provider.uploads.length, uploads + 1, "the second waits for the first");
     provider.release();
@@ -113,7 +101,7 @@ test("a press while the first take is transcribed records a second; both arrive 
     assert.equal(provider.uploads.length, uploads + 2);
     assert.ok(provider.uploads.at(-1).wav.seconds > 0.5, "the second take holds its speech");
     assert.match(await field.text(), /^first take ?second take$/);
-    const [second, first] = await history();
+    const [second, first] = await storedHistory(app);
     assert.deepEqual([first.text, second.text], ["first take", "second take"]);
   } finally {
     provider.release();
@@ -127,9 +115,9 @@ test("a refused key keeps the take: the server's words show, and Retry after a n
   const newKey = "sk-test-MENDED-1111";
   provider.acceptedKey = newKey;
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Invalid API key"), "the refusal", 20000);
     const shown = await waitForOverlay(app, (text) => text.includes("Retry"), "Retry");
     assert.match(shown, /Invalid API Key/, "the server's own message");
@@ -158,9 +146,9 @@ test("Escape while a slow server holds the take ends the wait at once and keeps 
   provider.transcript = "slow words";
   provider.holdTranscriptions = true;
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
     await sleep(600);
     await app.screenshot("take-processing-cancel-button");
@@ -190,9 +178,9 @@ test("a local server that is not running is named, and Retry once it runs delive
   const field = await startTextField("Server Down");
   await provider.close();
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(
       app,
       (text) => text.includes("No server answers at localhost:11434. Is it running?"),
@@ -223,7 +211,7 @@ async function waitForStep(id) {
 test("the hotkey on the wizard's hotkey step runs a test dictation shown in the wizard, never pasted", async () => {
   await configure(app, { hasCompletedOnboarding: false });
   const uploads = provider.uploads.length;
-  const historyBefore = (await history()).length;
+  const historyBefore = (await storedHistory(app)).length;
   let field;
   try {
     await clickButton(app, "Get Started");
@@ -260,7 +248,7 @@ test("the hotkey on the wizard's hotkey step runs a test dictation shown in the 
     assert.equal(provider.uploads.length, uploads + 1);
     await sleep(1000);
     assert.equal(await field.text(), "", "nothing pasted");
-    assert.equal((await history()).length, historyBefore, "nothing kept in the history");
+    assert.equal((await storedHistory(app)).length, historyBefore, "nothing kept in the history");
   } finally {
     field?.close();
     await configureLocalProvider(app, { keepHistory: true });
@@ -290,9 +278,9 @@ test("a window switch while the take is processed: the new window is untouched, 
   let other;
   provider.holdTranscriptions = true;
   try {
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
     other = await startTextField("Other Window"); // the user clicked elsewhere meanwhile
     provider.release();
@@ -315,9 +303,9 @@ test("a window switch while the take is processed: the new window is untouched, 
   let first;
   try {
     first = await startTextField("Started Here");
-    await startTake();
+    await startTake(app);
     await speak("kept words");
-    await stopTake();
+    await stopTake(app);
     await waitForOverlay(app, (text) => text.includes("Processing"), '"Processing"');
     first.close();
     await sleep(300);
@@ -340,9 +328,9 @@ test("two dictations in a row into one field read “One. Two.”", async () => 
   provider.transcripts = ["One period", "Two period"];
   try {
     for (const spoken of ["one", "two"]) {
-      await startTake();
+      await startTake(app);
       await speak(spoken);
-      await stopTake();
+      await stopTake(app);
       await waitForIdle(app);
       await sleep(1200);
     }

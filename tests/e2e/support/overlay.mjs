@@ -1,7 +1,7 @@
 // Waiting on what the overlay shows, and settings changes that the page then loads.
 import assert from "node:assert/strict";
 import { By } from "selenium-webdriver";
-import { sleep } from "./desktop.mjs";
+import { key, sleep, speak, startTextField } from "./desktop.mjs";
 
 export function overlayText(app) {
   return app.driver.executeScript("return document.body.innerText");
@@ -114,4 +114,37 @@ export async function goToProviderStep(app) {
       if (attempt === 3) throw error;
     }
   }
+}
+
+// Control+Space, and the overlay records.
+export async function startTake(app) {
+  await key("ctrl+space");
+  await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+}
+
+// Control+Space again, and the recording has stopped.
+export async function stopTake(app) {
+  await key("ctrl+space");
+  await waitForOverlay(app, (text) => !text.includes("Recording..."), "the stop");
+}
+
+// A fresh text field titled `title` with the focus, and a take of `words` spoken into the
+// microphone, stopped; the caller closes the field it gets.
+export async function dictateInto(app, title, words) {
+  const field = await startTextField(title);
+  try {
+    await startTake(app);
+    await speak(words);
+    await stopTake(app);
+    return field;
+  } catch (error) {
+    field.close();
+    throw error;
+  }
+}
+
+// The history as stored, newest first.
+export async function storedHistory(app) {
+  const reply = await app.invoke("plugin:store|get", { path: "settings.json", key: "history" });
+  return (reply.ok ?? []).sort((a, b) => b.timestamp - a.timestamp);
 }
