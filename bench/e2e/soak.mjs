@@ -1,17 +1,20 @@
 // Dictations in a row on the user's own path, for hours of use in minutes: Control+Space through
 // XTest, one second of speech into the default microphone, Control+Space, the text pasted into a
-// GTK text field, a short pause; polish is switched on and off between dictations (the tray's
-// "Toggle Polish" event) so half of them stream a rewrite. After each dictation it samples the
-// proportional memory (PSS) of every Sonorix process and at the end prints the slope per process
-// after a warm-up, the count of texts that never arrived, and whether the application survived;
-// then the memory curve, a row every 20 dictations (anonymous memory per process, total PSS),
-// and the total PSS at the end against the smallest WebKitGTK program's
-// (bench/e2e/webview_floor, next to the key presser), started after Sonorix has quit.
+// GTK text field, a short pause; polish is switched on and off between dictations (the tray
+// menu's "Toggle Polish", clicked over D-Bus as a panel does) so half of them stream a rewrite.
+// WebDriver only writes the settings, in a run of its own: the dictations run in Sonorix started
+// as a user starts it, since a WebDriver session costs the web process memory a user's never
+// carries. After each dictation it samples the proportional memory (PSS) of every Sonorix
+// process and at the end prints the slope per process after a warm-up, the count of texts that
+// never arrived, and whether the application survived; then the memory curve, a row every 20
+// dictations (anonymous memory per process, total PSS), and the total PSS at the end against the
+// smallest WebKitGTK program's (bench/e2e/webview_floor, next to the key presser), started after
+// Sonorix has quit.
 //
 //   SONORIX_BINARY=build-release/src/sonorix SONORIX_KEY_PRESSER=build-release/bench/e2e/key_presser \
 //     scripts/headless-session node bench/e2e/soak.mjs [dictations=200] [csv-file]
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,7 +22,8 @@ import { startOnce } from "../host/startup.mjs";
 import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
-import { memoryKiB, mib, sonorixProcesses } from "./harness.mjs";
+import { startTrayHost } from "../../tests/e2e/support/tray_host.mjs";
+import { memoryKiB, mib, processTree, sonorixProcesses } from "./harness.mjs";
 
 const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
@@ -78,9 +82,9 @@ provider.transcript = "hello world";
 provider.polishPieces = ["Hello, ", "polished ", "world!"];
 provider.pieceDelayMs = 30;
 await provider.listen(11434, "127.0.0.1");
-const app = await App.start();
-
-await app.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
+// The settings, written through WebDriver in a run of their own.
+const setup = await App.start();
+await setup.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
 for (const [key, value] of Object.entries({
   hasCompletedOnboarding: true,
   apiProvider: "custom",
@@ -88,30 +92,26 @@ for (const [key, value] of Object.entries({
   audioFeedbackEnabled: process.env.SOAK_SOUNDS !== "off",
   polishEnabled: false,
 }))
-  await app.invoke("plugin:store|set", { path: "settings.json", key, value });
-await app.invoke("plugin:store|save", { path: "settings.json" });
-await app.driver.navigate().refresh();
-await app.waitFor('return !!window.__SONORIX__ && document.body.innerText.includes("Ready")');
-// Keeps the bridge calls that have not been answered yet, to tell a lost reply from a lost key.
-await app.driver.executeScript(`
-  const send = window.fetch.bind(window);
-  const callPath = "/__bridge/call/";
-  window.__outstanding = new Map();
-  let next = 0;
-  window.fetch = (input, init) => {
-    const url = String(input);
-    if (!url.startsWith(callPath)) return send(input, init);
-    const id = next++;
-    const cmd = decodeURIComponent(url.slice(callPath.length));
-    window.__outstanding.set(id, cmd + " at " + new Date().toISOString());
-    return send(input, init).finally(() => window.__outstanding.delete(id));
-  };
-  window.__hotkeyEvents = 0;
-  window.__SONORIX__.listen("hotkey-pressed", () => window.__hotkeyEvents++);`);
+  await setup.invoke("plugin:store|set", { path: "settings.json", key, value });
+await setup.invoke("plugin:store|save", { path: "settings.json" });
+const setupPids = Object.values(sonorixProcesses(setup.driverProcess.pid));
+await setup.stop();
+while (setupPids.some((pid) => existsSync(`/proc/${pid}`))) await sleep(50);
 
-// SOAK_HIDE_PAGE=1 keeps the page from painting at all, to tell drawing from everything else.
-if (process.env.SOAK_HIDE_PAGE)
-  await app.driver.executeScript(`document.body.style.display = "none"`);
+// A panel for the tray icon, then Sonorix as a user starts it.
+const tray = startTrayHost();
+await tray.ready;
+const app = spawn(process.env.SONORIX_BINARY, [], { stdio: ["ignore", "ignore", "pipe"] });
+let log = "";
+app.stderr.on("data", (chunk) => (log += chunk));
+const lastLogLines = () => log.split("\n").slice(-15).join("\n");
+const registered = await tray.ask("wait-registered");
+if (!registered.startsWith("registered")) throw new Error(`no tray icon: ${registered}`);
+// Without automation the app reports no start-up milestones: the page has its web process and
+// a few seconds to load.
+while (!processTree(app.pid, "sonorix-app").some((p) => p.comm.startsWith("WebKitWebProces")))
+  await sleep(50);
+await sleep(3000);
 
 const target = spawn(
   "/usr/bin/python3",
@@ -140,16 +140,19 @@ const speech = join(dir, "speech.wav");
 execFileSync("espeak-ng", ["-w", join(dir, "raw.wav"), "hello world, this is one second"]);
 execFileSync("sox", [join(dir, "raw.wav"), "-r", "44100", "-c", "1", speech]);
 
-const processes = sonorixProcesses(app.driverProcess.pid);
+const processes = Object.fromEntries(
+  processTree(app.pid, "sonorix-app").map((p) => [p.comm, p.pid]),
+);
 const samples = []; // [dictation, {comm: pss}]
 let missing = 0;
 let died = null;
 for (let i = 1; i <= dictations; i++) {
-  // Polish starts off and is toggled before every dictation (SOAK_POLISH=off leaves it off, and
-  // then no WebDriver call at all runs between dictations).
+  // Polish starts off and is toggled before every dictation (SOAK_POLISH=off leaves it off).
   const polish = process.env.SOAK_POLISH !== "off" && i % 2 === 1;
-  if (process.env.SOAK_POLISH !== "off")
-    await app.invoke("plugin:event|emit", { event: "toggle-polish", payload: null });
+  if (process.env.SOAK_POLISH !== "off") {
+    const clicked = await tray.ask("click Toggle Polish ✨");
+    if (clicked !== "ok") throw new Error(`the tray's Toggle Polish: ${clicked}`);
+  }
   fieldText = "";
   await press("ctrl+space");
   await sleep(150);
@@ -161,30 +164,11 @@ for (let i = 1; i <= dictations; i++) {
   const deadline = Date.now() + 15000;
   while (!fieldText.includes(wanted) && Date.now() < deadline) await sleep(20);
   if (!fieldText.includes(wanted)) {
-    if (missing++ < 10) {
-      const overlay = await app.driver.executeScript("return document.body.innerText");
-      const outstanding = await app.driver.executeScript(
-        "return [...window.__outstanding.values()]",
-      );
-      const state = await app.driver.executeScript("return window.__SONORIX__.state()");
-      console.error(`unanswered bridge calls: ${JSON.stringify(outstanding)}`);
-      const hotkeys = await app.driver.executeScript("return window.__hotkeyEvents");
+    if (missing++ < 10)
       console.error(
-        `page state: ${JSON.stringify(state.dictation)}, start pending: ${state.startPending}`,
+        `dictation ${i}: the field holds ${JSON.stringify(fieldText)}; the core's last words:\n` +
+          lastLogLines(),
       );
-      console.error(`hotkey events seen by the page: ${hotkeys} for ${2 * i} presses`);
-      // What the core says when asked to record directly, bypassing the page's own checks.
-      const direct = await app.driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        window.__SONORIX__.invoke("start_recording", { deviceId: null })
-          .then(() => window.__SONORIX__.invoke("stop_recording"))
-          .then(() => done("started and stopped"), (error) => done("failed: " + error));`);
-      console.error(`a direct start_recording: ${direct}`);
-      console.error(`the core's last words: ${app.stderr().split("\n").slice(-15).join("\n")}`);
-      console.error(
-        `dictation ${i}: the field holds ${JSON.stringify(fieldText)}, the overlay shows ${JSON.stringify(overlay)}`,
-      );
-    }
   }
   await press("ctrl+a");
   await press("BackSpace");
@@ -204,7 +188,7 @@ for (let i = 1; i <= dictations; i++) {
           .join(", ") +
         `, missing ${missing}` +
         (process.env.JSC_logGC
-          ? `, live JS heaps ${liveHeapsAfterFullCollection(app.stderr()).map(mib).join("/")} MiB`
+          ? `, live JS heaps ${liveHeapsAfterFullCollection(log).map(mib).join("/")} MiB`
           : ""),
     );
 }
@@ -256,7 +240,10 @@ for (const [i, row] of samples.filter(([i]) => i === 1 || i % 20 === 0))
 
 presser.kill();
 target.kill();
-await app.stop();
+tray.stop();
+const quit = new Promise((resolve) => app.once("exit", resolve));
+app.kill("SIGTERM");
+await quit;
 await provider.close();
 
 const floorProgram = join(dirname(process.env.SONORIX_KEY_PRESSER), "webview_floor");

@@ -5,11 +5,9 @@
 // runs and while its result shows.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn } from "node:child_process";
+import { execFile } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { createInterface } from "node:readline";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { By } from "selenium-webdriver";
 import { App, artifacts } from "./support/app.mjs";
@@ -23,6 +21,7 @@ import {
   waitForOverlay,
 } from "./support/overlay.mjs";
 import { ProviderServer } from "./support/provider_server.mjs";
+import { startTrayHost } from "./support/tray_host.mjs";
 import {
   focusedWindowName,
   key,
@@ -44,7 +43,6 @@ import {
 } from "./support/x11_windows.mjs";
 
 const run = promisify(execFile);
-const here = dirname(fileURLToPath(import.meta.url));
 const TYPED_KEY = "sk-test-typed-by-keys";
 const SETTINGS_SHOWN = /Audio Settings|API Configuration|AI Polish|Advanced/;
 
@@ -52,29 +50,6 @@ let app;
 let provider;
 let tray;
 let front;
-
-/** A panel for the tray icon: the test host that activates the icon and clicks its menu. */
-function startTrayHost() {
-  const child = spawn("/usr/bin/python3", [join(here, "../support/sni_test_host.py")], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on("line", (line) => waiting.shift()?.(line));
-  const next = () => new Promise((resolve) => waiting.push(resolve));
-  const ready = next();
-  return {
-    ready,
-    ask(command) {
-      const answer = next();
-      child.stdin.write(`${command}\n`);
-      return answer;
-    },
-    stop() {
-      child.stdin.end("quit\n");
-    },
-  };
-}
 
 async function assertSonorixHasTheKeyboard() {
   await eventually(
