@@ -23,7 +23,13 @@ import { App } from "../../tests/e2e/support/app.mjs";
 import { ProviderServer } from "../../tests/e2e/support/provider_server.mjs";
 import { sleep } from "../../tests/e2e/support/desktop.mjs";
 import { startTrayHost } from "../../tests/e2e/support/tray_host.mjs";
-import { memoryKiB, mib, processTree, sonorixProcesses } from "./harness.mjs";
+import {
+  configureForDictation,
+  memoryKiB,
+  mib,
+  processTree,
+  sonorixProcesses,
+} from "./harness.mjs";
 
 const dictations = Number(process.argv[2] ?? 200);
 const csvFile = process.argv[3];
@@ -84,16 +90,10 @@ provider.pieceDelayMs = 30;
 await provider.listen(11434, "127.0.0.1");
 // The settings, written through WebDriver in a run of their own.
 const setup = await App.start();
-await setup.invoke("set_provider_api_key", { name: "custom", key: "sk-test-FAKE-0000" });
-for (const [key, value] of Object.entries({
-  hasCompletedOnboarding: true,
-  apiProvider: "custom",
-  sttModel: "whisper-1",
+await configureForDictation(setup, {
   audioFeedbackEnabled: process.env.SOAK_SOUNDS !== "off",
   polishEnabled: false,
-}))
-  await setup.invoke("plugin:store|set", { path: "settings.json", key, value });
-await setup.invoke("plugin:store|save", { path: "settings.json" });
+});
 const setupPids = Object.values(sonorixProcesses(setup.driverProcess.pid));
 await setup.stop();
 while (setupPids.some((pid) => existsSync(`/proc/${pid}`))) await sleep(50);
