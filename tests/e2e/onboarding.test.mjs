@@ -43,11 +43,23 @@ async function clickButton(text) {
   await button.click();
 }
 
-/** Heights in pixels of the meter's bars, as drawn. */
+/** Heights in CSS pixels of the meter's bars, as drawn: the runs of painted columns. */
 const barHeights = () =>
   app.driver.executeScript(
-    `return [...document.querySelectorAll('[data-testid=mic-test-meter] [data-testid=level-bar]')]
-       .map((bar) => Math.round(bar.getBoundingClientRect().height * 10) / 10);`,
+    `const canvas = document.querySelector('[data-testid=mic-test-meter] [data-testid=level-bars]');
+     const { width, height } = canvas;
+     const alpha = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+     const scale = height / canvas.clientHeight;
+     const bars = [];
+     let bar = null;
+     for (let x = 0; x < width; x++) {
+       let painted = 0;
+       for (let y = 0; y < height; y++) if (alpha[(y * width + x) * 4 + 3] > 0) painted++;
+       if (painted > 0) bar = Math.max(bar ?? 0, painted);
+       else if (bar !== null) bars.push(bar), (bar = null);
+     }
+     if (bar !== null) bars.push(bar);
+     return bars.map((rows) => Math.round((rows / scale) * 10) / 10);`,
   );
 
 before(async () => {

@@ -13,10 +13,6 @@ interface HardwareStepProps {
   onNext: () => void;
 }
 
-// The meter of the overlay, taller and wider-spaced for the card.
-const meterSize =
-  "[&>[data-testid=level-bars]]:h-20 [&>[data-testid=level-bars]]:gap-[5px] [&_[data-testid=level-bar]]:w-1";
-
 export function HardwareStep({ testing, level, onToggleTest, onBack, onNext }: HardwareStepProps) {
   return (
     <StepPage
@@ -35,8 +31,16 @@ export function HardwareStep({ testing, level, onToggleTest, onBack, onNext }: H
         line="Let's make sure we can hear you clearly."
       />
       <div className="mt-8 flex flex-col items-center gap-6 rounded-2xl border border-white/10 bg-white/[0.03] px-6 py-7">
-        <div className={`w-full ${meterSize}`} data-testid="mic-test-meter">
-          <LevelBars level={level} barCount={30} isActive={testing} />
+        <div className="w-full" data-testid="mic-test-meter">
+          {/* The meter of the overlay, taller and wider-spaced for the card. */}
+          <LevelBars
+            level={level}
+            barCount={30}
+            isActive={testing}
+            barWidth={4}
+            gap={5}
+            heightClassName="h-20"
+          />
         </div>
         <button
           type="button"

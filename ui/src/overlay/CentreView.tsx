@@ -2,12 +2,11 @@ import { useEffect, useRef, type ReactNode } from "react";
 import type { DictationState } from "../dictation/DictationController";
 import { X } from "lucide-react";
 import { CopyStateIcon } from "./CopyStateIcon";
-import { setStyle } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
 import type { LevelSignal } from "./levelSignal";
+import { ProcessingSweep } from "./ProcessingSweep";
 import { Pulsing } from "./Pulsing";
-import { useFrameAnimation } from "./useFrameAnimation";
 
 interface CentreViewProps {
   state: DictationState;
@@ -251,29 +250,6 @@ function StatusView({ state, levelSignal, shown }: StatusViewProps) {
         barCount={24}
         isActive={recording}
         hidden={processing}
-      />
-    </div>
-  );
-}
-
-/** The sweeping block's place: from just left of the track to just right of it, once a second. */
-const drawSweep = (block: HTMLElement, elapsedMs: number) =>
-  setStyle(block, "left", `${((-100 + 400 * ((elapsedMs % 1000) / 1000)) / 3).toFixed(1)}%`);
-
-/** A thin track with a block sweeping left to right once a second while `running`. */
-function ProcessingSweep({ running, hidden }: { running: boolean; hidden: boolean }) {
-  const block = useRef<HTMLDivElement>(null);
-  useFrameAnimation(block, running, drawSweep);
-  return (
-    <div
-      data-testid="processing-sweep"
-      hidden={hidden}
-      className="relative h-1 w-full overflow-hidden rounded-full bg-white/10"
-    >
-      <div
-        ref={block}
-        className="absolute inset-y-0 w-1/3 rounded-full bg-linear-to-r from-purple-500 to-blue-400"
-        style={{ left: "-33.3%" }}
       />
     </div>
   );

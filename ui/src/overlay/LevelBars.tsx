@@ -1,6 +1,7 @@
-import { useRef } from "react";
+import { useCallback, useLayoutEffect, useRef } from "react";
 import type { LevelSignal } from "./levelSignal";
-import { useLevelBarsDrawing } from "./useLevelBarsDrawing";
+import { paintLevelBars } from "./levelBarsPainting";
+import { useLevelBarsDrawing, type Bar } from "./useLevelBarsDrawing";
 
 export interface LevelBarsProps {
   /** 0..1, or a signal read at every frame (a live meter that does not re-render). */
@@ -9,26 +10,55 @@ export interface LevelBarsProps {
   isActive?: boolean;
   /** Kept in the page but not shown. */
   hidden?: boolean;
+  /** Each bar's width and the room between bars, in CSS pixels. */
+  barWidth?: number;
+  gap?: number;
+  /** The meter's height (a class); it is as wide as its container. */
+  heightClassName?: string;
 }
 
-/** A row of thin bars that follow the input level; flat and faint while inactive. */
-export function LevelBars({ level, barCount = 20, isActive = true, hidden }: LevelBarsProps) {
-  const strip = useRef<HTMLDivElement>(null);
-  useLevelBarsDrawing(strip, level, barCount, isActive);
+/**
+ * A row of thin bars that follow the input level; flat and faint while inactive.
+ *
+ * The bars are drawn on one canvas, not made of elements: the web view keeps memory for every
+ * element whose style changes or that is hidden and shown again, and a meter of elements, moved
+ * on every frame of every recording, made the web process grow by hundreds of kilobytes a
+ * dictation.
+ */
+export function LevelBars({
+  level,
+  barCount = 20,
+  isActive = true,
+  hidden,
+  barWidth = 3,
+  gap = 3,
+  heightClassName = "h-6",
+}: LevelBarsProps) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const drawn = useRef<readonly Bar[]>([]);
+  const draw = useCallback(
+    (bars: readonly Bar[]) => {
+      drawn.current = bars;
+      if (canvas.current) paintLevelBars(canvas.current, bars, { barWidth, gap });
+    },
+    [barWidth, gap],
+  );
+  useLevelBarsDrawing(level, barCount, isActive, draw);
+  // A canvas that was hidden, or changed size, is drawn again as soon as it shows.
+  useLayoutEffect(() => {
+    const element = canvas.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => draw(drawn.current));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [draw]);
   return (
-    <div
-      ref={strip}
+    <canvas
+      ref={canvas}
       hidden={hidden}
-      className="flex h-6 w-full items-center justify-center gap-[3px]"
+      aria-hidden
       data-testid="level-bars"
-    >
-      {Array.from({ length: barCount }, (_, index) => (
-        <div
-          key={index}
-          data-testid="level-bar"
-          className="w-[3px] rounded-full bg-linear-to-t from-purple-500 to-blue-400"
-        />
-      ))}
-    </div>
+      className={`block w-full ${heightClassName}`}
+    />
   );
 }

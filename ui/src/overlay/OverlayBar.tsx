@@ -54,9 +54,11 @@ export function OverlayBar({ state, levelSignal, isLoading, actions }: OverlayBa
   return (
     <div className="group relative h-full w-full select-none" onMouseDown={startDragging}>
       <Glow active={recording} />
+      {/* Opaque: the web view draws each change over what was there before, so behind a
+          half-transparent bar a label that has gone would still show faintly. */}
       <div
         data-testid="overlay-bar"
-        className="absolute inset-0 flex items-center gap-3 rounded-2xl border border-white/10 bg-black/90 px-4 backdrop-blur-xl"
+        className="absolute inset-0 flex items-center gap-3 rounded-2xl border border-white/10 bg-neutral-950 px-4 backdrop-blur-xl"
       >
         <CornerButtons state={state} actions={actions} />
         <span

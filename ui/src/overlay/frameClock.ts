@@ -72,10 +72,6 @@ export function frameClockRunning(): boolean {
 }
 
 /** Sets a style property only when its text changes (an unchanged value costs no repaint). */
-export function setStyle(
-  element: HTMLElement,
-  property: "opacity" | "transform" | "height" | "left",
-  value: string,
-) {
+export function setStyle(element: HTMLElement, property: "opacity" | "transform", value: string) {
   if (element.style[property] !== value) element.style[property] = value;
 }

@@ -1,11 +1,15 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
+import { useCallback } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeCanvas } from "../test/fakeCanvas";
 import { setupController } from "../test/helpers";
 import { FRAME_MS, frameClockRunning, onFrame } from "./frameClock";
 import { formatElapsed } from "./formatElapsed";
 import { LevelBars } from "./LevelBars";
 import { levelBarValues } from "./levelBarValues";
 import { LevelStore } from "./levelSignal";
+import { ProcessingSweep } from "./ProcessingSweep";
+import { useLevelBarsDrawing, type Bar } from "./useLevelBarsDrawing";
 
 describe("formatElapsed", () => {
   it.each([
@@ -20,14 +24,23 @@ describe("formatElapsed", () => {
   });
 });
 
-/** The bars' drawn heights in percent of the strip, and their opacities. */
-const heights = () => screen.getAllByTestId("level-bar").map((bar) => parseFloat(bar.style.height));
-const opacities = () => screen.getAllByTestId("level-bar").map((bar) => Number(bar.style.opacity));
+/** The bars as the meter's drawing last had them: heights in percent of the meter, opacities. */
+let lastBars: readonly Bar[] = [];
+function Meter(props: { level: number | LevelStore; isActive: boolean }) {
+  const draw = useCallback((bars: readonly Bar[]) => void (lastBars = bars), []);
+  useLevelBarsDrawing(props.level, 24, props.isActive, draw);
+  return null;
+}
+const heights = () => lastBars.map((bar) => Math.round(bar.height * 1000) / 10);
+const opacities = () => lastBars.map((bar) => bar.opacity);
 const frames = (count: number) => act(() => vi.advanceTimersByTime(count * FRAME_MS));
 
 describe("level bars", () => {
   beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 
   it("follows the shape, 1 in the middle and 0.5 at the left edge, plus the random part", () => {
     expect(levelBarValues(1, 24, () => 0)[0]).toBe(0.5);
@@ -39,10 +52,10 @@ describe("level bars", () => {
   });
 
   it("draws 24 bars at 8 % for level 0, eases to at least the shape for level 1, and rests", async () => {
-    const { rerender } = render(<LevelBars level={0} barCount={24} isActive />);
+    const { rerender } = render(<Meter level={0} isActive />);
     expect(heights()).toEqual(Array(24).fill(8));
 
-    rerender(<LevelBars level={1} barCount={24} isActive />);
+    rerender(<Meter level={1} isActive />);
     await frames(1);
     const shape = levelBarValues(1, 24, () => 0).map((v) => v * 100);
     const firstFrame = heights();
@@ -55,22 +68,17 @@ describe("level bars", () => {
     });
     expect(frameClockRunning()).toBe(false); // a number level stops drawing once it is reached
 
-    rerender(<LevelBars level={1} barCount={24} isActive={false} />);
+    rerender(<Meter level={1} isActive={false} />);
     await frames(10);
     expect(heights()).toEqual(Array(24).fill(8));
     expect(opacities()).toEqual(Array(24).fill(0.3));
     expect(frameClockRunning()).toBe(false);
   });
 
-  it("draws 20 bars by default", () => {
-    render(<LevelBars level={0.3} />);
-    expect(screen.getAllByTestId("level-bar")).toHaveLength(20);
-  });
-
   it("reads a live level once per frame however often it changes, and stops when inactive", async () => {
     const live = new LevelStore();
     const random = vi.spyOn(Math, "random");
-    const { rerender } = render(<LevelBars level={live} barCount={24} isActive />);
+    const { rerender } = render(<Meter level={live} isActive />);
     random.mockClear();
 
     for (let i = 1; i <= 5; i++) live.set(i / 10); // five readings within one frame
@@ -82,11 +90,69 @@ describe("level bars", () => {
     expect(Math.max(...heights())).toBeGreaterThan(8);
     expect(frameClockRunning()).toBe(true); // a live meter keeps reading while active
 
-    rerender(<LevelBars level={live} barCount={24} isActive={false} />);
+    rerender(<Meter level={live} isActive={false} />);
     await frames(10);
     expect(heights()).toEqual(Array(24).fill(8));
     expect(frameClockRunning()).toBe(false);
-    random.mockRestore();
+  });
+
+  it("paints the bars centred, rounded and faded, each with its gradient from the bottom", () => {
+    const { drawn } = fakeCanvas({ width: 150, height: 24 });
+    render(<LevelBars level={0} isActive={false} barCount={4} barWidth={3} gap={5} />);
+    // 4 bars of 3 px with 5 px between: 27 px, centred in 150 (61.5 rounded to whole pixels).
+    expect(drawn.map((bar) => bar.x)).toEqual([62, 70, 78, 86]);
+    const bar = drawn[0]!;
+    expect(bar.height).toBeCloseTo(1.92); // 8 % of 24 px, about the middle line
+    expect(bar.y + bar.height / 2).toBeCloseTo(12);
+    expect(bar.radius).toBeCloseTo(0.96); // no wider than half the bar's height
+    expect(bar.opacity).toBe(0.3);
+    expect(bar.gradient).toEqual([0, bar.y + bar.height, 0, bar.y]);
+  });
+
+  it("draws 20 bars by default, and a meter hidden when it was drawn once it shows", () => {
+    const resized: (() => void)[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: () => void) {
+          resized.push(callback);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const { drawn, resize } = fakeCanvas({ width: 0, height: 0 });
+    render(<LevelBars level={0.3} />);
+    expect(drawn).toHaveLength(0);
+    resize({ width: 141, height: 24 });
+    for (const callback of resized) callback();
+    expect(drawn).toHaveLength(20);
+    vi.unstubAllGlobals();
+  });
+});
+
+describe("processing sweep", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("sweeps a third of the track across it once a second, and clears when it stops", async () => {
+    const { drawn } = fakeCanvas({ width: 300, height: 4 });
+    const { rerender } = render(<ProcessingSweep running hidden={false} />);
+    expect(drawn).toMatchObject([{ x: -100, y: 0, width: 100, height: 4, radius: 2 }]);
+    const places: number[] = [];
+    for (let frame = 0; frame < 8; frame++) {
+      await frames(1);
+      places.push(Math.round(drawn[0]!.x));
+    }
+    // 125 ms a frame: 400 px of travel in 1000 ms, then round again.
+    expect(places).toEqual([-50, 0, 50, 100, 150, 200, 250, -100]);
+    expect(drawn[0]!.gradient).toEqual([-100, 0, 0, 0]);
+
+    rerender(<ProcessingSweep running={false} hidden />);
+    expect(drawn).toHaveLength(0);
   });
 });
 

@@ -3,14 +3,14 @@ import { onFrame } from "./frameClock";
 
 /**
  * Runs `draw` on the shared frame clock while `running`, with the milliseconds since it began;
- * `draw` writes the element's style itself (see `setStyle`). When it stops, `rest` (if any)
+ * `draw` writes the element's style (see `setStyle`) or draws on it itself. When it stops, `rest` (if any)
  * draws the resting look once.
  */
-export function useFrameAnimation(
-  element: RefObject<HTMLElement | null>,
+export function useFrameAnimation<Target extends HTMLElement>(
+  element: RefObject<Target | null>,
   running: boolean,
-  draw: (element: HTMLElement, elapsedMs: number) => void,
-  rest?: (element: HTMLElement) => void,
+  draw: (element: Target, elapsedMs: number) => void,
+  rest?: (element: Target) => void,
 ): void {
   useLayoutEffect(() => {
     const target = element.current;

@@ -1,5 +1,5 @@
-import { useLayoutEffect, useRef, type RefObject } from "react";
-import { onFrame, setStyle } from "./frameClock";
+import { useLayoutEffect, useRef } from "react";
+import { onFrame } from "./frameClock";
 import { levelBarValues } from "./levelBarValues";
 import type { LevelSignal } from "./levelSignal";
 
@@ -9,7 +9,8 @@ const REST_OPACITY = 0.3;
 const EASE_PER_FRAME = 0.8;
 const SETTLED = 0.002;
 
-interface Bar {
+/** One bar as drawn: its height as a share of the meter's (0..1), and its opacity. */
+export interface Bar {
   height: number;
   opacity: number;
 }
@@ -20,35 +21,24 @@ function target(value: number, isActive: boolean): Bar {
     : { height: REST_HEIGHT, opacity: REST_OPACITY };
 }
 
-function draw(strip: HTMLElement, bars: Bar[]): void {
-  bars.forEach((bar, index) => {
-    const element = strip.children[index] as HTMLElement | undefined;
-    if (!element) return;
-    setStyle(element, "height", `${(bar.height * 100).toFixed(1)}%`);
-    setStyle(element, "opacity", bar.opacity.toFixed(3));
-  });
-}
-
 /**
- * Draws a level meter's bars by writing their heights straight into the DOM on the shared
- * frame clock: at most one drawing per frame however often the level changes, no React render,
- * and nothing at all once the bars rest. The random parts are drawn afresh only when the level
- * read at a frame differs from the last one drawn. `level` is a number (redrawn when it changes)
- * or a signal read at each frame.
+ * Works out a level meter's bars on the shared frame clock and hands them to `draw`: at most one
+ * drawing per frame however often the level changes, no React render, and nothing at all once
+ * the bars rest. The random parts are drawn afresh only when the level read at a frame differs
+ * from the last one drawn. `level` is a number (redrawn when it changes) or a signal read at each
+ * frame. `draw` must keep its identity between renders.
  */
 export function useLevelBarsDrawing(
-  strip: RefObject<HTMLElement | null>,
   level: number | LevelSignal,
   barCount: number,
   isActive: boolean,
+  draw: (bars: readonly Bar[]) => void,
 ): void {
   const shown = useRef<Bar[] | null>(null);
   const drawnLevel = useRef<number | null>(null);
   const targets = useRef<Bar[]>([]);
 
   useLayoutEffect(() => {
-    const element = strip.current;
-    if (!element) return;
     const read = typeof level === "number" ? () => level : () => level.get();
     const live = typeof level !== "number" && isActive;
 
@@ -63,7 +53,7 @@ export function useLevelBarsDrawing(
 
     if (shown.current === null || shown.current.length !== barCount) {
       shown.current = targets.current.map((bar) => ({ ...bar })); // first drawing: no easing
-      draw(element, shown.current);
+      draw(shown.current);
       if (!live) return;
     }
 
@@ -79,9 +69,9 @@ export function useLevelBarsDrawing(
         return { height, opacity };
       });
       if (settled) shown.current = targets.current.map((bar) => ({ ...bar }));
-      draw(element, shown.current);
+      draw(shown.current);
       if (settled && !live) stop();
     });
     return stop;
-  }, [strip, level, barCount, isActive]);
+  }, [level, barCount, isActive, draw]);
 }

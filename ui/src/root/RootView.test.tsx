@@ -173,7 +173,7 @@ describe("RootView overlay", () => {
     await step();
     expect(screen.getByText("Ready")).toBeInTheDocument();
     expect(screen.getByTestId("status-dot")).toHaveClass("bg-blue-500");
-    expect(screen.getAllByTestId("level-bar")).toHaveLength(24);
+    expect(screen.getByTestId("level-bars")).toBeVisible();
 
     await act(async () => bridge.emit("hotkey-pressed"));
     await step(7000);
