@@ -83,6 +83,16 @@ const press = async (keys) => {
   while (pressed === before) await new Promise((resolve) => (onPress = resolve));
 };
 
+function fullHistory() {
+  return Array.from({ length: 100 }, (_, index) => ({
+    text: "Hello, polished world!",
+    timestamp: Date.now() - index * 60_000,
+    duration: 1,
+    wasPolished: index % 2 === 0,
+    id: `soak-${index}`,
+  }));
+}
+
 const provider = new ProviderServer();
 provider.transcript = "hello world";
 provider.polishPieces = ["Hello, ", "polished ", "world!"];
@@ -93,6 +103,8 @@ const setup = await App.start();
 await configureForDictation(setup, {
   audioFeedbackEnabled: process.env.SOAK_SOUNDS !== "off",
   polishEnabled: false,
+  // SOAK_HISTORY=full starts with the history at its 100 records.
+  ...(process.env.SOAK_HISTORY === "full" && { history: fullHistory() }),
 });
 const setupPids = Object.values(sonorixProcesses(setup.driverProcess.pid));
 await setup.stop();

@@ -1,32 +1,30 @@
 import { useRef } from "react";
-import { clearedCanvas, fillGradientBar } from "./canvasDrawing";
+import { setStyle } from "./frameClock";
 import { useFrameAnimation } from "./useFrameAnimation";
 
 /**
- * The block, a third of the track wide, goes from just left of the track to just right of it
- * once a second. It is drawn on a canvas, as the level meter is (see `LevelBars`).
+ * The sweeping block's place: from just left of the track to just right of it, once a second.
+ * One element's place is all that changes, which the web view keeps nothing of (unlike the many
+ * bars of the level meter) and repaints more cheaply than a canvas as wide as the track.
  */
-function drawSweep(canvas: HTMLCanvasElement, elapsedMs: number): void {
-  const area = clearedCanvas(canvas);
-  if (!area) return;
-  const width = area.width / 3;
-  const x = area.width * ((-1 + 4 * ((elapsedMs % 1000) / 1000)) / 3);
-  fillGradientBar(area, { x, y: 0, width, height: area.height }, "right");
-}
-
-const clearSweep = (canvas: HTMLCanvasElement) => void clearedCanvas(canvas);
+const drawSweep = (block: HTMLElement, elapsedMs: number) =>
+  setStyle(block, "left", `${((-100 + 400 * ((elapsedMs % 1000) / 1000)) / 3).toFixed(1)}%`);
 
 /** A thin track with a block sweeping left to right once a second while `running`. */
 export function ProcessingSweep({ running, hidden }: { running: boolean; hidden: boolean }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useFrameAnimation(canvas, running, drawSweep, clearSweep);
+  const block = useRef<HTMLDivElement>(null);
+  useFrameAnimation(block, running, drawSweep);
   return (
     <div
       data-testid="processing-sweep"
       hidden={hidden}
-      className="h-1 w-full overflow-hidden rounded-full bg-white/10"
+      className="relative h-1 w-full overflow-hidden rounded-full bg-white/10"
     >
-      <canvas ref={canvas} aria-hidden className="block h-full w-full" />
+      <div
+        ref={block}
+        className="absolute inset-y-0 w-1/3 rounded-full bg-linear-to-r from-purple-500 to-blue-400"
+        style={{ left: "-33.3%" }}
+      />
     </div>
   );
 }

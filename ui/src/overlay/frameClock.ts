@@ -72,6 +72,10 @@ export function frameClockRunning(): boolean {
 }
 
 /** Sets a style property only when its text changes (an unchanged value costs no repaint). */
-export function setStyle(element: HTMLElement, property: "opacity" | "transform", value: string) {
+export function setStyle(
+  element: HTMLElement,
+  property: "opacity" | "transform" | "left",
+  value: string,
+) {
   if (element.style[property] !== value) element.style[property] = value;
 }

@@ -1,5 +1,9 @@
-import { clearedCanvas, fillGradientBar, type CanvasArea } from "./canvasDrawing";
+import { clearedCanvas, type CanvasArea } from "./canvasDrawing";
 import type { Bar } from "./useLevelBarsDrawing";
+
+/** Each bar's gradient, from its bottom to its top: the theme's purple-500 and blue-400. */
+const BOTTOM_COLOUR = "#ad46ff";
+const TOP_COLOUR = "#51a2ff";
 
 /** The bars' width and the room between them, in CSS pixels. */
 export interface BarSpacing {
@@ -12,20 +16,21 @@ export function drawLevelBars(area: CanvasArea, bars: readonly Bar[], spacing: B
   const { barWidth, gap } = spacing;
   const row = bars.length * barWidth + Math.max(0, bars.length - 1) * gap;
   const left = Math.round((area.width - row) / 2);
+  const { context } = area;
   bars.forEach((bar, index) => {
+    const x = left + index * (barWidth + gap);
     const height = bar.height * area.height;
-    fillGradientBar(
-      area,
-      {
-        x: left + index * (barWidth + gap),
-        y: (area.height - height) / 2,
-        width: barWidth,
-        height,
-      },
-      "up",
-      bar.opacity,
-    );
+    const y = (area.height - height) / 2;
+    const gradient = context.createLinearGradient(0, y + height, 0, y);
+    gradient.addColorStop(0, BOTTOM_COLOUR);
+    gradient.addColorStop(1, TOP_COLOUR);
+    context.globalAlpha = bar.opacity;
+    context.fillStyle = gradient;
+    context.beginPath();
+    context.roundRect(x, y, barWidth, height, Math.min(barWidth, height) / 2);
+    context.fill();
   });
+  context.globalAlpha = 1;
 }
 
 /** Clears the meter's canvas and draws the bars on it (nothing while the canvas is hidden). */

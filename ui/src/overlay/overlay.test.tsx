@@ -133,26 +133,19 @@ describe("level bars", () => {
 
 describe("processing sweep", () => {
   beforeEach(() => vi.useFakeTimers());
-  afterEach(() => {
-    vi.useRealTimers();
-    vi.restoreAllMocks();
-  });
+  afterEach(() => vi.useRealTimers());
 
-  it("sweeps a third of the track across it once a second, and clears when it stops", async () => {
-    const { drawn } = fakeCanvas({ width: 300, height: 4 });
-    const { rerender } = render(<ProcessingSweep running hidden={false} />);
-    expect(drawn).toMatchObject([{ x: -100, y: 0, width: 100, height: 4, radius: 2 }]);
-    const places: number[] = [];
+  it("moves the block from just left of the track to just right of it once a second", async () => {
+    const { container } = render(<ProcessingSweep running hidden={false} />);
+    const block = container.querySelector<HTMLElement>("[data-testid=processing-sweep] > div")!;
+    const place = () => parseFloat(block.style.left);
+    const places = [place()];
     for (let frame = 0; frame < 8; frame++) {
       await frames(1);
-      places.push(Math.round(drawn[0]!.x));
+      places.push(place());
     }
-    // 125 ms a frame: 400 px of travel in 1000 ms, then round again.
-    expect(places).toEqual([-50, 0, 50, 100, 150, 200, 250, -100]);
-    expect(drawn[0]!.gradient).toEqual([-100, 0, 0, 0]);
-
-    rerender(<ProcessingSweep running={false} hidden />);
-    expect(drawn).toHaveLength(0);
+    // 125 ms a frame: 133.3 % of travel in 1000 ms, then round again.
+    expect(places).toEqual([-33.3, -16.7, 0, 16.7, 33.3, 50, 66.7, 83.3, -33.3]);
   });
 });
 
