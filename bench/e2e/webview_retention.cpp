@@ -29,6 +29,17 @@ for (let i = 0; i < 24; i++) meter.appendChild(document.createElement("div")).cl
 document.head.appendChild(document.createElement("style")).textContent =
   ".bar{width:3px;border-radius:9999px;background:linear-gradient(to top,#ad46ff,#51a2ff)}" +
   "[hidden]{display:none!important}";
+// The app's meter makes one gradient per bar height and keeps it.
+const gradients = new Map();
+const gradientFor = (context, height) => {
+  if (!gradients.has(height)) {
+    const gradient = context.createLinearGradient(0, 12 + height / 2, 0, 12 - height / 2);
+    gradient.addColorStop(0, "#ad46ff");
+    gradient.addColorStop(1, "#51a2ff");
+    gradients.set(height, gradient);
+  }
+  return gradients.get(height);
+};
 let on = false;
 let step = 0;
 const level = (i) => ((step * 7 + i * 3) % 20) / 20;
@@ -54,12 +65,9 @@ setInterval(() => {
     const context = canvas.getContext("2d");
     context.clearRect(0, 0, 141, 24);
     for (let i = 0; i < 24; i++) {
-      const height = 24 * Math.max(0.08, level(i));
-      const gradient = context.createLinearGradient(0, 12 + height / 2, 0, 12 - height / 2);
-      gradient.addColorStop(0, "#ad46ff");
-      gradient.addColorStop(1, "#51a2ff");
+      const height = Math.round(4 * 24 * Math.max(0.08, level(i))) / 4;
       context.globalAlpha = 0.7 + 0.3 * level(i);
-      context.fillStyle = gradient;
+      context.fillStyle = gradientFor(context, height);
       context.beginPath();
       context.roundRect(i * 6, 12 - height / 2, 3, height, 1.5);
       context.fill();

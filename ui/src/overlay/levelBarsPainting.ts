@@ -5,6 +5,28 @@ import type { Bar } from "./useLevelBarsDrawing";
 const BOTTOM_COLOUR = "#ad46ff";
 const TOP_COLOUR = "#51a2ff";
 
+/** Bar heights are drawn in steps of a quarter of a CSS pixel, so that few gradients serve all. */
+const HEIGHT_STEPS_PER_PIXEL = 4;
+
+/**
+ * The gradients made for each canvas, by bar height: a bar's gradient spans the bar, and making
+ * new ones for every bar of every frame left the web view collecting thousands of them.
+ */
+const gradients = new WeakMap<CanvasRenderingContext2D, Map<number, CanvasGradient>>();
+
+function barGradient(area: CanvasArea, y: number, height: number): CanvasGradient {
+  let made = gradients.get(area.context);
+  if (!made) gradients.set(area.context, (made = new Map()));
+  let gradient = made.get(height);
+  if (!gradient) {
+    gradient = area.context.createLinearGradient(0, y + height, 0, y);
+    gradient.addColorStop(0, BOTTOM_COLOUR);
+    gradient.addColorStop(1, TOP_COLOUR);
+    made.set(height, gradient);
+  }
+  return gradient;
+}
+
 /** The bars' width and the room between them, in CSS pixels. */
 export interface BarSpacing {
   barWidth: number;
@@ -19,13 +41,11 @@ export function drawLevelBars(area: CanvasArea, bars: readonly Bar[], spacing: B
   const { context } = area;
   bars.forEach((bar, index) => {
     const x = left + index * (barWidth + gap);
-    const height = bar.height * area.height;
+    const height =
+      Math.round(bar.height * area.height * HEIGHT_STEPS_PER_PIXEL) / HEIGHT_STEPS_PER_PIXEL;
     const y = (area.height - height) / 2;
-    const gradient = context.createLinearGradient(0, y + height, 0, y);
-    gradient.addColorStop(0, BOTTOM_COLOUR);
-    gradient.addColorStop(1, TOP_COLOUR);
     context.globalAlpha = bar.opacity;
-    context.fillStyle = gradient;
+    context.fillStyle = barGradient(area, y, height);
     context.beginPath();
     context.roundRect(x, y, barWidth, height, Math.min(barWidth, height) / 2);
     context.fill();

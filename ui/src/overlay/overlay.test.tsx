@@ -96,17 +96,23 @@ describe("level bars", () => {
     expect(frameClockRunning()).toBe(false);
   });
 
-  it("paints the bars centred, rounded and faded, each with its gradient from the bottom", () => {
-    const { drawn } = fakeCanvas({ width: 150, height: 24 });
-    render(<LevelBars level={0} isActive={false} barCount={4} barWidth={3} gap={5} />);
+  it("paints the bars centred, rounded and faded, each with its gradient from the bottom", async () => {
+    const { drawn, made } = fakeCanvas({ width: 150, height: 24 });
+    const meter = <LevelBars level={0} isActive={false} barCount={4} barWidth={3} gap={5} />;
+    const { rerender } = render(meter);
     // 4 bars of 3 px with 5 px between: 27 px, centred in 150 (61.5 rounded to whole pixels).
     expect(drawn.map((bar) => bar.x)).toEqual([62, 70, 78, 86]);
     const bar = drawn[0]!;
-    expect(bar.height).toBeCloseTo(1.92); // 8 % of 24 px, about the middle line
-    expect(bar.y + bar.height / 2).toBeCloseTo(12);
-    expect(bar.radius).toBeCloseTo(0.96); // no wider than half the bar's height
+    expect(bar.height).toBe(2); // 8 % of 24 px in quarter pixels, about the middle line
+    expect(bar.y + bar.height / 2).toBe(12);
+    expect(bar.radius).toBe(1); // no wider than half the bar's height
     expect(bar.opacity).toBe(0.3);
     expect(bar.gradient).toEqual([0, bar.y + bar.height, 0, bar.y]);
+    // Bars of one height share a gradient, and drawing again makes none.
+    rerender(<LevelBars level={0} isActive={false} barCount={4} barWidth={3} gap={6} />);
+    await frames(1);
+    expect(drawn.map((bar) => bar.x)).toEqual([60, 69, 78, 87]);
+    expect(made.gradients).toBe(1);
   });
 
   it("draws 20 bars by default, and a meter hidden when it was drawn once it shows", () => {

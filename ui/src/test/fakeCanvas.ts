@@ -20,12 +20,16 @@ export function fakeCanvas(size = { width: 141, height: 24 }) {
   const drawn: FilledBar[] = [];
   let path: Omit<FilledBar, "opacity" | "gradient"> | null = null;
   let gradient: number[] = [];
+  const made = { gradients: 0 };
   const context = {
     globalAlpha: 1,
     fillStyle: null as unknown,
     setTransform: () => {},
     clearRect: () => void drawn.splice(0),
-    createLinearGradient: (...line: number[]) => ({ line, addColorStop: () => {} }),
+    createLinearGradient: (...line: number[]) => {
+      made.gradients++;
+      return { line, addColorStop: () => {} };
+    },
     beginPath: () => void (path = null),
     roundRect: (x: number, y: number, width: number, height: number, radius: number) =>
       void (path = { x, y, width, height, radius }),
@@ -44,5 +48,5 @@ export function fakeCanvas(size = { width: 141, height: 24 }) {
     height.mockReturnValue(next.height);
   };
   resize(size);
-  return { drawn, resize };
+  return { drawn, made, resize };
 }
