@@ -12,17 +12,19 @@ const HEIGHT_STEPS_PER_PIXEL = 4;
  * The gradients made for each canvas, by bar height: a bar's gradient spans the bar, and making
  * new ones for every bar of every frame left the web view collecting thousands of them.
  */
-const gradients = new WeakMap<CanvasRenderingContext2D, Map<number, CanvasGradient>>();
+const gradients = new WeakMap<CanvasRenderingContext2D, Map<string, CanvasGradient>>();
 
 function barGradient(area: CanvasArea, y: number, height: number): CanvasGradient {
   let made = gradients.get(area.context);
   if (!made) gradients.set(area.context, (made = new Map()));
-  let gradient = made.get(height);
+  // Where a bar of this height starts depends on the meter's height too.
+  const key = `${height}/${area.height}`;
+  let gradient = made.get(key);
   if (!gradient) {
     gradient = area.context.createLinearGradient(0, y + height, 0, y);
     gradient.addColorStop(0, BOTTOM_COLOUR);
     gradient.addColorStop(1, TOP_COLOUR);
-    made.set(height, gradient);
+    made.set(key, gradient);
   }
   return gradient;
 }
