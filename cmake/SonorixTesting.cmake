@@ -10,8 +10,19 @@ function(sonorix_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  sonorix_place_http_helper(${name})
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
   set_property(GLOBAL APPEND PROPERTY SONORIX_TEST_TARGETS_${ARG_LABEL} ${name})
+endfunction()
+
+# The HTTP client starts its helper, sonorix-http, from beside the running program: a test or
+# benchmark program finds it there as a link to the built one.
+function(sonorix_place_http_helper target)
+  add_dependencies(${target} sonorix-http)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:sonorix-http>
+      $<TARGET_FILE_DIR:${target}>/sonorix-http
+    VERBATIM)
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, so each

@@ -82,7 +82,10 @@ void bind_all_commands(core::CommandCatalog& catalog, bool automation) {
   services::bind_services_commands(catalog, std::move(setup));
   local_engine::bind_local_engine_commands(catalog, std::move(engine));
   local_models::bind_local_model_commands(catalog, local_models_setup(models_folder, automation));
-  audio::bind_audio_commands(catalog);
+  // A take's requests find the HTTP helper started while its recording ran.
+  audio::bind_audio_commands(catalog,
+                             {.started = [] { services::shared_http_client()->hold(); },
+                              .stopped = [] { services::shared_http_client()->release(); }});
   audio::bind_cue_commands(catalog);
   shell::bind_shell_commands(catalog);
   shell::bind_hotkey_commands(catalog);

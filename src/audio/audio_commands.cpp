@@ -34,22 +34,31 @@ class LazyAudioInput {
 
 }  // namespace
 
-void bind_audio_commands(core::CommandCatalog& catalog) {
-  bind_audio_commands(catalog, [] { return platform::make_audio_input(); });
+void bind_audio_commands(core::CommandCatalog& catalog, RecordingHooks hooks) {
+  bind_audio_commands(
+      catalog, [] { return platform::make_audio_input(); }, std::move(hooks));
 }
 
-void bind_audio_commands(core::CommandCatalog& catalog, AudioInputFactory make_input) {
+void bind_audio_commands(core::CommandCatalog& catalog, AudioInputFactory make_input,
+                         RecordingHooks hooks) {
   auto input = std::make_shared<LazyAudioInput>(std::move(make_input));
   using core::CommandArgs, core::CommandContext, core::CommandResult;
 
   catalog.bind("start_recording",
-               [input](const CommandArgs& args, CommandContext& ctx) -> CommandResult {
-                 return start_recording(input->get(ctx.events), ctx.state->get<AppAudioState>(),
-                                        ctx.events, args.optional_text("deviceId"));
+               [input, started = hooks.started](const CommandArgs& args,
+                                                CommandContext& ctx) -> CommandResult {
+                 CommandResult result =
+                     start_recording(input->get(ctx.events), ctx.state->get<AppAudioState>(),
+                                     ctx.events, args.optional_text("deviceId"));
+                 if (result && started) started();
+                 return result;
                });
-  catalog.bind("stop_recording", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
-    return stop_recording(ctx.state->get<AppAudioState>());
-  });
+  catalog.bind("stop_recording",
+               [stopped = hooks.stopped](const CommandArgs&, CommandContext& ctx) -> CommandResult {
+                 CommandResult result = stop_recording(ctx.state->get<AppAudioState>());
+                 if (stopped) stopped();
+                 return result;
+               });
   catalog.bind("keep_take", [](const CommandArgs&, CommandContext& ctx) -> CommandResult {
     return keep_take(ctx.state->get<AppAudioState>());
   });

@@ -83,19 +83,4 @@ void ConnectionPool::close_expired(std::stop_token stop) {
   }
 }
 
-std::string origin_of(const std::string& url) {
-  CurlUrl parsed(curl().url());
-  if (!parsed || curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-    return url;
-  std::string origin;
-  for (auto [part, separator] :
-       {std::pair{CURLUPART_SCHEME, "://"}, {CURLUPART_HOST, ":"}, {CURLUPART_PORT, ""}}) {
-    char* value = nullptr;
-    if (curl().url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
-    origin.append(value).append(separator);
-    curl().free(value);
-  }
-  return origin;
-}
-
 }  // namespace sonorix::services

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "services/curl_handles.h"
+#include "services/url_origin.h"
 
 namespace sonorix::services {
 
@@ -47,8 +48,5 @@ class ConnectionPool {
   std::map<std::string, std::deque<Idle>> idle_;  // per origin, oldest first
   std::jthread closer_;
 };
-
-// "scheme://host:port" of a URL, the key of the pool; the URL itself when it does not parse.
-std::string origin_of(const std::string& url);
 
 }  // namespace sonorix::services

@@ -1,187 +1,127 @@
 #include "services/http_client.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <deque>
+#include <charconv>
+#include <chrono>
 #include <exception>
 
 #include "logging/log.h"
-#include "services/connection_pool.h"
-#include "services/curl_handles.h"
 #include "services/step_lines.h"
 
 namespace sonorix::services {
 namespace {
 
-// What the libcurl callbacks of one transfer share.
-struct Transfer {
-  CURL* easy;
-  const ResponseHandler& handler;
-  bool head_received = false;
-  bool stopped_by_reader = false;
-  const std::atomic<std::uint64_t>* cancel_epoch = nullptr;
-  std::uint64_t epoch_at_start = 0;
-  const FetchOptions* options = nullptr;
-  std::string content_range;  // of the reply whose header lines arrive now
-  std::exception_ptr error;   // thrown by a handler; rethrown after the transfer
+// How often a transfer with a stop flag looks at it while no frame arrives.
+constexpr std::chrono::milliseconds kStopLook{100};
 
-  void deliver_head() {
-    head_received = true;
-    ResponseHead head;
-    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
-    const char* type = nullptr;
-    if (curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
-      head.content_type = type;
-    curl_off_t length = -1;
-    if (curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length >= 0)
-      head.content_length = static_cast<std::uint64_t>(length);
-    head.content_range = content_range;
-    if (handler.on_head) handler.on_head(head);
-  }
-};
-
-// The value of a header line when it has the (case-insensitive) name, without the line's end.
-std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
-  std::string_view value = line.substr(name.size() + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
-    value.remove_suffix(1);
-  return value;
+HttpFailure helper_ended(bool head_received) {
+  return {
+      head_received ? HttpFailureStage::ReadingBody : HttpFailureStage::BeforeResponse,
+      std::string(head_received ? "" : "network error: ") + "the HTTP helper ended unexpectedly"};
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) transfer.content_range.clear();  // a new reply begins
-  if (const auto range = header_value(line, "content-range")) transfer.content_range = *range;
-  if (line != "\r\n" && line != "\n") return size * count;
-  long status = 0;
-  curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200) return size * count;  // an interim reply such as 100 Continue
-  // A redirect that libcurl follows: its head is not the answer.
-  const bool followed = transfer.options->follow_redirects && status >= 300 && status <= 399;
-  if (followed) {
-    char* location = nullptr;
-    curl().easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
-    if (location != nullptr) return size * count;
-  }
-  try {
-    transfer.deliver_head();
-  } catch (...) {
-    transfer.error = std::current_exception();
-    return 0;
-  }
-  return size * count;
-}
+// One transfer's frames on its channel, matched to the caller's handler.
+class TransferWait {
+ public:
+  TransferWait(HelperSession& session, std::uint32_t id, std::shared_ptr<WireChannel> channel)
+      : session_(session), id_(id), channel_(std::move(channel)) {}
+  ~TransferWait() { session_.close(id_); }
+  TransferWait(const TransferWait&) = delete;
+  TransferWait& operator=(const TransferWait&) = delete;
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  try {
-    if (!transfer.head_received) transfer.deliver_head();
-    if (transfer.handler.on_data && !transfer.handler.on_data({data, size * count})) {
-      transfer.stopped_by_reader = true;
-      return CURL_WRITEFUNC_ERROR;
+  std::expected<void, HttpFailure> run(const ResponseHandler& handler,
+                                       const FetchOptions& options) {
+    const auto wait = options.stop != nullptr ? std::optional(kStopLook) : std::nullopt;
+    for (;;) {
+      if (options.stop != nullptr && options.stop->load()) return stop_cancelled();
+      std::optional<WireFrame> frame = channel_->pop(wait);
+      if (!frame) {
+        if (channel_->gone()) return std::unexpected(helper_ended(head_received_));
+        continue;
+      }
+      switch (frame->kind) {
+        case WireKind::Head: {
+          const auto head = decode_head(frame->payload);
+          if (!head) return std::unexpected(malformed());
+          head_received_ = true;
+          if (handler.on_head) guarded([&] { handler.on_head(*head); });
+          break;
+        }
+        case WireKind::Data: {
+          bool wanted = true;
+          if (handler.on_data) guarded([&] { wanted = handler.on_data(frame->payload); });
+          if (!wanted) {
+            stop(kStopByReader);
+            return std::unexpected(
+                HttpFailure{HttpFailureStage::StoppedByReader, "the reader stopped the transfer"});
+          }
+          break;
+        }
+        case WireKind::Tick:
+          if (options.tick) {
+            try {
+              options.tick();
+            } catch (...) {
+              return stop_cancelled();
+            }
+          }
+          break;
+        case WireKind::Done:
+          return decode_done(frame->payload);
+        default:
+          return std::unexpected(malformed());
+      }
     }
-  } catch (...) {
-    transfer.error = std::current_exception();
-    return CURL_WRITEFUNC_ERROR;
   }
-  return size * count;
-}
 
-// Asked often during the transfer, also while it waits for a reply: a cancel ends it at once.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& transfer = *static_cast<Transfer*>(user);
-  if (transfer.options->stop != nullptr && transfer.options->stop->load()) return 1;
-  if (transfer.options->tick) {
+ private:
+  static HttpFailure malformed() {
+    return {HttpFailureStage::BeforeResponse,
+            "network error: the HTTP helper's answer was malformed"};
+  }
+
+  // Runs a handler; when it throws, the transfer is stopped and the exception goes on.
+  template <typename Call>
+  void guarded(Call call) {
     try {
-      transfer.options->tick();
+      call();
     } catch (...) {
-      return 1;
+      stop(kStopCancel);
+      throw;
     }
   }
-  return transfer.cancel_epoch->load() != transfer.epoch_at_start ? 1 : 0;
-}
 
-// Streams one form part's bytes from the caller's request, which outlives the transfer, so the
-// (possibly large) file part is never copied.
-struct PartSource {
-  std::string_view data;
-  std::size_t offset = 0;
+  std::unexpected<HttpFailure> stop_cancelled() {
+    stop(kStopCancel);
+    return std::unexpected(HttpFailure{HttpFailureStage::Cancelled, "cancelled"});
+  }
+
+  void stop(std::string_view why) { session_.send(WireKind::Stop, id_, {why}); }
+
+  HelperSession& session_;
+  const std::uint32_t id_;
+  std::shared_ptr<WireChannel> channel_;
+  bool head_received_ = false;
 };
 
-std::size_t read_part(char* buffer, std::size_t size, std::size_t count, void* user) {
-  auto& source = *static_cast<PartSource*>(user);
-  const std::size_t length = std::min(size * count, source.data.size() - source.offset);
-  std::memcpy(buffer, source.data.data() + source.offset, length);
-  source.offset += length;
-  return length;
-}
-
-int seek_part(void* user, curl_off_t offset, int origin) {
-  auto& source = *static_cast<PartSource*>(user);
-  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > source.data.size())
-    return CURL_SEEKFUNC_CANTSEEK;
-  source.offset = static_cast<std::size_t>(offset);
-  return CURL_SEEKFUNC_OK;
-}
-
-std::expected<CurlMime, std::string> build_form(CURL* easy, const std::vector<FormPart>& form,
-                                                std::deque<PartSource>& sources) {
-  CurlMime mime(curl().mime_init(easy));
-  if (!mime) return std::unexpected(curl().easy_strerror(CURLE_OUT_OF_MEMORY));
-  for (const FormPart& part : form) {
-    curl_mimepart* added = curl().mime_addpart(mime.get());
-    if (added == nullptr) return std::unexpected(curl().easy_strerror(CURLE_OUT_OF_MEMORY));
-    PartSource& source = sources.emplace_back(PartSource{part.data, 0});
-    CURLcode code = curl().mime_name(added, part.name.c_str());
-    if (code == CURLE_OK)
-      code = curl().mime_data_cb(added, static_cast<curl_off_t>(part.data.size()), read_part,
-                                 seek_part, nullptr, &source);
-    if (code == CURLE_OK && part.file_name)
-      code = curl().mime_filename(added, part.file_name->c_str());
-    if (code == CURLE_OK && part.content_type)
-      code = curl().mime_type(added, part.content_type->c_str());
-    if (code != CURLE_OK) return std::unexpected(curl().easy_strerror(code));
+// Ends the link's count of a transfer, after the session it used is let go.
+struct TransferCount {
+  HelperLink& link;
+  std::shared_ptr<HelperSession> session;
+  ~TransferCount() {
+    session.reset();
+    link.end();
   }
-  return mime;
-}
-
-CurlSlist build_headers(const HttpRequest& request) {
-  curl_slist* list = nullptr;
-  const auto add = [&list](const std::string& line) {
-    if (curl_slist* grown = curl().slist_append(list, line.c_str())) list = grown;
-  };
-  add("Authorization: " + request.authorization);
-  add("Expect:");  // send the body at once instead of waiting for "100 Continue"
-  if (request.form.empty() && !request.content_type.empty())
-    add("Content-Type: " + request.content_type);
-  return CurlSlist(list);
-}
-
-std::string describe(CURLcode code, const char* detail) {
-  return (detail != nullptr && *detail != '\0') ? std::string(detail)
-                                                : std::string(curl().easy_strerror(code));
-}
+};
 
 }  // namespace
 
-HttpClient::HttpClient(HttpClientSettings settings) : settings_(settings) {
-  curl();  // loads libcurl, or throws
-  pool_ = std::make_unique<ConnectionPool>(settings_.max_idle_per_host, settings_.idle_lifetime);
-}
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(settings), link_(settings) {}
 
 HttpClient::~HttpClient() = default;
 
 std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                                                   const ResponseHandler& handler) {
-  return exchange(request, Method::Post, handler);
+  return exchange(request, WireMethod::Post, handler);
 }
 
 std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
@@ -189,7 +129,7 @@ std::expected<void, HttpFailure> HttpClient::get(const std::string& url,
                                                  const ResponseHandler& handler) {
   const HttpRequest request{
       .url = url, .authorization = authorization, .form = {}, .body = {}, .content_type = {}};
-  return exchange(request, Method::Get, handler);
+  return exchange(request, WireMethod::Get, handler);
 }
 
 std::expected<void, HttpFailure> HttpClient::fetch(const std::string& url,
@@ -197,10 +137,10 @@ std::expected<void, HttpFailure> HttpClient::fetch(const std::string& url,
                                                    const ResponseHandler& handler) {
   const HttpRequest request{
       .url = url, .authorization = {}, .form = {}, .body = {}, .content_type = {}};
-  return exchange(request, Method::Get, handler, options);
+  return exchange(request, WireMethod::Get, handler, options);
 }
 
-std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request, Method method,
+std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request, WireMethod method,
                                                       const ResponseHandler& handler,
                                                       const FetchOptions& options) {
   const auto started = std::chrono::steady_clock::now();
@@ -216,12 +156,12 @@ std::expected<void, HttpFailure> HttpClient::exchange(const HttpRequest& request
       std::chrono::steady_clock::now() - started);
   const bool fine = sent && outcome.status >= 200 && outcome.status <= 299;
   logging::log(fine ? logging::Severity::Info : logging::Severity::Warning,
-               http_exchange_line(method == Method::Get ? "GET" : "POST", request.url, outcome,
+               http_exchange_line(method == WireMethod::Get ? "GET" : "POST", request.url, outcome,
                                   elapsed, request.authorization));
   return sent;
 }
 
-std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Method method,
+std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, WireMethod method,
                                                   const ResponseHandler& handler,
                                                   const FetchOptions& options) {
   if (!is_valid_header_value(request.authorization)) {
@@ -229,106 +169,44 @@ std::expected<void, HttpFailure> HttpClient::send(const HttpRequest& request, Me
         HttpFailure{HttpFailureStage::BeforeResponse,
                     "builder error: the Authorization header value contains a control character"});
   }
-  const CurlLibrary& api = curl();
-  // Declared before the handle so that they outlive every use of it.
-  CurlSlist headers = build_headers(request);
-  std::deque<PartSource> sources;
-  CurlMime mime;
-  const std::string origin = origin_of(request.url);
-  CurlEasy easy = pool_->acquire(origin);
-  if (!easy) {
+  auto session = link_.begin();
+  if (!session)
     return std::unexpected(
-        HttpFailure{HttpFailureStage::BeforeResponse,
-                    std::string("network error: ") + api.easy_strerror(CURLE_FAILED_INIT)});
-  }
-  CURL* handle = easy.get();
-  api.easy_reset(handle);
-
-  if (method == Method::Get) {
-    api.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  } else if (!request.form.empty()) {
-    auto form = build_form(handle, request.form, sources);
-    if (!form) return std::unexpected(HttpFailure{HttpFailureStage::BuildingForm, form.error()});
-    mime = std::move(*form);
-    api.easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
-  } else {
-    api.easy_setopt(handle, CURLOPT_POST, 1L);
-    api.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                    static_cast<curl_off_t>(request.body.size()));
-    api.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-  }
-
-  Transfer transfer{.easy = handle,
-                    .handler = handler,
-                    .head_received = false,
-                    .stopped_by_reader = false,
-                    .cancel_epoch = &cancel_epoch_,
-                    .epoch_at_start = cancel_epoch_.load(),
-                    .options = &options,
-                    .content_range = {},
-                    .error = nullptr};
-  const std::string range = std::to_string(options.range_from) + "-";
-  if (options.range_from > 0) api.easy_setopt(handle, CURLOPT_RANGE, range.c_str());
-  if (options.follow_redirects) {
-    api.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    api.easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    api.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  }
-  char detail[CURL_ERROR_SIZE] = {};
-  api.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  api.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  api.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  api.easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
-  api.easy_setopt(
-      handle, CURLOPT_MAXAGE_CONN,
-      static_cast<long>(std::chrono::ceil<std::chrono::seconds>(settings_.idle_lifetime).count()));
-  api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                  static_cast<long>(settings_.connect_timeout.count()));
-  api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_limit);
-  api.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                  static_cast<long>(settings_.low_speed_time.count()));
-  api.easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  api.easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-  api.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  api.easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  api.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  api.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  api.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
-  api.easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-
-  const CURLcode code = api.easy_perform(handle);
-  api.easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-  if (transfer.error) std::rethrow_exception(transfer.error);
-  if (code == CURLE_OK) {
-    api.easy_reset(handle);
-    pool_->release(origin, std::move(easy));
-    return {};
-  }
-  if (code == CURLE_ABORTED_BY_CALLBACK)
-    return std::unexpected(HttpFailure{HttpFailureStage::Cancelled, "cancelled"});
-  if (transfer.stopped_by_reader)
-    return std::unexpected(HttpFailure{HttpFailureStage::StoppedByReader, describe(code, detail)});
-  if (transfer.head_received)
-    return std::unexpected(HttpFailure{HttpFailureStage::ReadingBody, describe(code, detail)});
-  return std::unexpected(
-      HttpFailure{HttpFailureStage::BeforeResponse, "network error: " + describe(code, detail)});
+        HttpFailure{HttpFailureStage::BeforeResponse, "network error: " + session.error()});
+  const TransferCount count{link_, std::move(*session)};
+  auto [id, channel] = count.session->open();
+  TransferWait wait(*count.session, id, std::move(channel));
+  std::string description;
+  if (!count.session->send(WireKind::Request, id,
+                           encode_request(method, request, options, description)))
+    return std::unexpected(helper_ended(false));
+  return wait.run(handler, options);
 }
 
-std::size_t HttpClient::idle_connections(const std::string& url) const {
-  return pool_->idle_count(origin_of(url));
+void HttpClient::cancel_transfers() {
+  auto session = link_.begin_if_running();
+  if (!session) return;
+  const TransferCount count{link_, std::move(session)};
+  count.session->send(WireKind::CancelAll, 0, {});
+}
+
+std::size_t HttpClient::idle_connections(const std::string& url) {
+  auto session = link_.begin_if_running();
+  if (!session) return 0;
+  const TransferCount count{link_, std::move(session)};
+  auto [id, channel] = count.session->open();
+  const TransferWait closing(*count.session, id, channel);
+  if (!count.session->send(WireKind::IdleQuery, id, {url})) return 0;
+  const std::optional<WireFrame> answer = channel->pop(std::nullopt);
+  std::size_t idle = 0;
+  if (answer && answer->kind == WireKind::IdleCount)
+    std::from_chars(answer->payload.data(), answer->payload.data() + answer->payload.size(), idle);
+  return idle;
 }
 
 std::shared_ptr<HttpClient> shared_http_client() {
   static const std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
   return client;
-}
-
-bool is_valid_header_value(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
-  }
-  return true;
 }
 
 }  // namespace sonorix::services

@@ -6,9 +6,9 @@
 #include "core/event_names.h"
 #include "core/json.h"
 #include "logging/log.h"
-#include "services/connection_pool.h"
 #include "services/step_lines.h"
 #include "services/text_decoding.h"
+#include "services/url_origin.h"
 
 namespace sonorix::services {
 

@@ -1,8 +1,8 @@
 #include "services/transcription.h"
 
 #include "core/json.h"
-#include "services/connection_pool.h"
 #include "services/text_decoding.h"
+#include "services/url_origin.h"
 
 namespace sonorix::services {
 namespace {

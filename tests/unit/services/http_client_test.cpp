@@ -1,11 +1,15 @@
-// The shared client's connection pool against a real local server.
+// The HTTP client, its helper process and the helper's connection pool, against a real local
+// server.
 
 #include "services/http_client.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -61,20 +65,104 @@ std::expected<std::string, HttpFailure> post(HttpClient& client, const std::stri
   return body;
 }
 
-bool libcurl_is_mapped() {
-  std::ifstream maps("/proc/self/maps");
+bool libcurl_is_mapped(const std::string& maps_file) {
+  std::ifstream maps(maps_file);
   for (std::string line; std::getline(maps, line);)
     if (line.find("libcurl") != std::string::npos) return true;
   return false;
 }
 
-// libcurl and its TLS libraries are loaded by the first client, not when the app starts.
-TEST(HttpClientPool, LibcurlIsLoadedWhenTheFirstClientIsMade) {
-  EXPECT_FALSE(libcurl_is_mapped());
+// The helpers this process started that still run.
+std::vector<pid_t> running_helpers() {
+  std::vector<pid_t> helpers;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    pid_t parent = 0;
+    if (!(stat >> pid >> comm >> state >> parent)) continue;
+    if (parent == getpid() && comm == "(sonorix-http)" && state != "Z")
+      helpers.push_back(std::stoi(pid));
+  }
+  return helpers;
+}
+
+// Waits for the client's helper to end by itself; no duration is asserted.
+bool helper_ends(const HttpClient& client) {
+  for (int i = 0; i < 1000 && client.helper_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !client.helper_running() && running_helpers().empty();
+}
+
+// libcurl and its TLS libraries live in the helper, never in the application, and the helper
+// is gone shortly after the last request.
+TEST(HttpClientHelper, RunsTheRequestsAndEndsAfterTheLastOne) {
   GatheringServer server(1);
   HttpClient client(testing::quick_settings());
-  EXPECT_TRUE(libcurl_is_mapped());
+  EXPECT_FALSE(client.helper_running());
   EXPECT_EQ(post(client, server.url()), "done");
+  const std::vector<pid_t> helpers = running_helpers();
+  ASSERT_EQ(helpers.size(), 1u);
+  EXPECT_TRUE(libcurl_is_mapped("/proc/" + std::to_string(helpers[0]) + "/maps"));
+  EXPECT_FALSE(libcurl_is_mapped("/proc/self/maps"));
+  EXPECT_TRUE(helper_ends(client));
+  // A later request starts a new one.
+  EXPECT_EQ(post(client, server.url()), "done");
+  EXPECT_TRUE(helper_ends(client));
+  EXPECT_FALSE(libcurl_is_mapped("/proc/self/maps"));
+}
+
+// A take holds the helper from its recording's start: it starts without a request and stays
+// past its linger until released.
+TEST(HttpClientHelper, AHoldStartsTheHelperAndKeepsItUntilReleased) {
+  GatheringServer server(1);
+  HttpClientSettings settings = testing::quick_settings();
+  settings.helper_linger = std::chrono::milliseconds(20);
+  HttpClient client(settings);
+  client.hold();
+  for (int i = 0; i < 1000 && running_helpers().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(running_helpers().size(), 1u);
+  const pid_t held = running_helpers()[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(post(client, server.url()), "done");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(running_helpers(), std::vector<pid_t>{held});  // the same helper served it
+  client.release();
+  EXPECT_TRUE(helper_ends(client));
+}
+
+// A helper that dies mid-transfer fails that transfer as a network error; the next request
+// starts a new helper.
+TEST(HttpClientHelper, AHelperThatDiesFailsItsTransfersAndIsReplaced) {
+  GatheringServer held_back(2);  // answers once two requests are in
+  HttpClient client(testing::quick_settings());
+  std::expected<std::string, HttpFailure> result;
+  std::jthread sender([&] { result = post(client, held_back.url()); });
+  for (int i = 0; i < 1000 && held_back.ports().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<pid_t> helpers = running_helpers();
+  ASSERT_EQ(helpers.size(), 1u);
+  kill(helpers[0], SIGKILL);
+  sender.join();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().stage, HttpFailureStage::BeforeResponse);
+  EXPECT_EQ(result.error().description, "network error: the HTTP helper ended unexpectedly");
+  EXPECT_EQ(post(client, held_back.url()), "done");
+}
+
+// A helper that cannot be started fails the request with the reason, instead of hanging.
+TEST(HttpClientHelper, AMissingHelperFailsTheRequest) {
+  HttpClientSettings settings = testing::quick_settings();
+  settings.helper_program = "/nonexistent/sonorix-http";
+  HttpClient client(settings);
+  GatheringServer server(1);
+  const auto result = post(client, server.url());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().stage, HttpFailureStage::BeforeResponse);
+  EXPECT_EQ(result.error().description,
+            "network error: cannot start /nonexistent/sonorix-http: No such file or directory");
 }
 
 TEST(HttpClientPool, KeepsAtMostTwoIdleConnectionsPerHost) {
