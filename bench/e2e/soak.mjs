@@ -5,7 +5,7 @@
 // WebDriver only writes the settings, in a run of its own: the dictations run in Sonorix started
 // as a user starts it, since a WebDriver session costs the web process memory a user's never
 // carries. After each dictation it samples the proportional memory (PSS) of every Sonorix
-// process and at the end prints the slope per process after a warm-up, the count of texts that
+// process (the HTTP helper's too, when it still runs then) and at the end prints the slope per process after a warm-up, the count of texts that
 // never arrived, and whether the application survived; then the memory curve, a row every 20
 // dictations (anonymous memory per process, total PSS), and the total PSS at the end against the
 // smallest WebKitGTK program's (bench/e2e/webview_floor, next to the key presser), started after
@@ -156,6 +156,8 @@ const processes = Object.fromEntries(
   processTree(app.pid, "sonorix-app").map((p) => [p.comm, p.pid]),
 );
 const samples = []; // [dictation, {comm: pss}]
+const helperName = "sonorix-http";
+let helperSampled = 0;
 let missing = 0;
 let died = null;
 for (let i = 1; i <= dictations; i++) {
@@ -191,6 +193,10 @@ for (let i = 1; i <= dictations; i++) {
     died = i;
     break;
   }
+  // The HTTP helper lives for a take and a moment after it: counted when it still runs.
+  const helper = processTree(app.pid, "sonorix-app").find((p) => p.comm === helperName);
+  row[helperName] = (helper && memoryOrGone(helper.pid)) ?? { pss: 0, anon: 0 };
+  if (helper) helperSampled++;
   samples.push([i, row]);
   if (i % 20 === 0)
     console.error(
@@ -205,7 +211,7 @@ for (let i = 1; i <= dictations; i++) {
     );
 }
 
-const names = Object.keys(processes);
+const names = [...Object.keys(processes), helperName];
 if (csvFile)
   writeFileSync(
     csvFile,
@@ -221,6 +227,7 @@ const after = samples.filter(([i]) => i > warmUp);
 const slopeOf = (value) =>
   after.length > 2 ? slope(after.map(([i, row]) => [i, value(row)])) : NaN;
 console.log(`dictations: ${samples.length} of ${dictations}, texts missing: ${missing}`);
+console.log(`the HTTP helper still ran at ${helperSampled} of the ${samples.length} samples`);
 console.log(died ? `the application died during dictation ${died}` : "the application survived");
 console.log(`slopes after dictation ${warmUp}, KiB per dictation:`);
 for (const name of names) {
@@ -241,7 +248,7 @@ const anon = (row, name) => mib(row[name].anon);
 const pssTotal = (row) => names.reduce((sum, n) => sum + row[n].pss, 0);
 const web = names.find((n) => n.startsWith("WebKitWebProces"));
 const network = names.find((n) => n.startsWith("WebKitNetworkPr"));
-const core = names.find((n) => n !== web && n !== network);
+const core = names.find((n) => n !== web && n !== network && n !== helperName);
 console.log("\n| Dictations | web process anon | core anon | network anon | total PSS |");
 console.log("|---|---|---|---|---|");
 for (const [i, row] of samples.filter(([i]) => i === 1 || i % 20 === 0))

@@ -266,6 +266,36 @@ std::expected<void, HttpFailure> CurlTransfers::send(const WireRequest& wire,
       HttpFailure{HttpFailureStage::BeforeResponse, "network error: " + describe(code, detail)});
 }
 
+namespace {
+
+int on_preconnect_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void CurlTransfers::preconnect(const std::string& origin, const std::atomic<bool>& stop) {
+  const CurlLibrary& api = curl();
+  CurlEasy easy = pool_->acquire(origin);
+  if (!easy) return;
+  CURL* handle = easy.get();
+  api.easy_reset(handle);
+  const std::string root = origin + "/";
+  api.easy_setopt(handle, CURLOPT_URL, root.c_str());
+  api.easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  api.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
+  api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                  static_cast<long>(settings_.connect_timeout.count()));
+  api.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  api.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_preconnect_progress);
+  api.easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
+  if (api.easy_perform(handle) != CURLE_OK) return;  // the handle and its connection go
+  api.easy_reset(handle);
+  pool_->release(origin, std::move(easy));
+}
+
 std::size_t CurlTransfers::idle_connections(const std::string& url) const {
   return pool_->idle_count(origin_of(url));
 }

@@ -26,6 +26,11 @@ class CurlTransfers {
   std::expected<void, HttpFailure> send(const WireRequest& wire, const ResponseHandler& handler,
                                         const FetchOptions& options);
 
+  // Opens a connection to `origin` ("scheme://host:port") and keeps it in the pool, by asking
+  // for the head of its root without credentials: what the answer says does not matter. Ends
+  // early when `stop` turns true.
+  void preconnect(const std::string& origin, const std::atomic<bool>& stop);
+
   // Idle pooled connections to the origin of `url` (scheme, host and port).
   std::size_t idle_connections(const std::string& url) const;
 

@@ -6,9 +6,13 @@
 
 #include "logging/log.h"
 #include "services/step_lines.h"
+#include "services/url_origin.h"
 
 namespace sonorix::services {
 namespace {
+
+// A take uses a server for its transcription and at most one other for its polish.
+constexpr std::size_t kRecentOrigins = 2;
 
 // How often a transfer with a stop flag looks at it while no frame arrives.
 constexpr std::chrono::milliseconds kStopLook{100};
@@ -121,7 +125,26 @@ HttpClient::~HttpClient() = default;
 
 std::expected<void, HttpFailure> HttpClient::post(const HttpRequest& request,
                                                   const ResponseHandler& handler) {
+  note_origin(request.url);
   return exchange(request, WireMethod::Post, handler);
+}
+
+void HttpClient::note_origin(const std::string& url) {
+  const std::string origin = origin_of(url);
+  if (origin == url) return;  // not an http or https URL
+  std::lock_guard lock(origins_mutex_);
+  std::erase(recent_origins_, origin);
+  recent_origins_.insert(recent_origins_.begin(), origin);
+  if (recent_origins_.size() > kRecentOrigins) recent_origins_.resize(kRecentOrigins);
+}
+
+void HttpClient::hold() {
+  std::vector<std::string> origins;
+  {
+    std::lock_guard lock(origins_mutex_);
+    origins = recent_origins_;
+  }
+  link_.hold(std::move(origins));
 }
 
 std::expected<void, HttpFailure> HttpClient::get(const std::string& url,

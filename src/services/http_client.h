@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/http_helper_link.h"
 #include "services/http_types.h"
@@ -39,8 +41,9 @@ class HttpClient {
   std::size_t idle_connections(const std::string& url);
 
   // Has the helper started now, in the background, and kept until release(): a take holds it
-  // from the start of its recording, so that its requests find it ready.
-  void hold() { link_.hold(); }
+  // from the start of its recording, so that its requests find it ready, with connections open
+  // to the servers of the latest requests.
+  void hold();
   void release() { link_.release(); }
   bool helper_running() const { return link_.helper_running(); }
 
@@ -55,8 +58,12 @@ class HttpClient {
                                         const ResponseHandler& handler,
                                         const FetchOptions& options);
 
+  void note_origin(const std::string& url);
+
   HttpClientSettings settings_;
   HelperLink link_;
+  std::mutex origins_mutex_;
+  std::vector<std::string> recent_origins_;  // of the latest POSTs, newest first
 };
 
 // The one client of the process, created on the first call (concurrent first calls wait for the

@@ -192,10 +192,11 @@ void HelperLink::end() {
   note_change();
 }
 
-void HelperLink::hold() {
+void HelperLink::hold(std::vector<std::string> origins) {
   std::lock_guard lock(mutex_);
   held_until_ = Clock::now() + kHoldLimit;
   start_wanted_ = true;
+  preconnect_origins_ = std::move(origins);
   note_change();
 }
 
@@ -221,8 +222,11 @@ void HelperLink::keep_lifetime(std::stop_token stop) {
   while (!stop.stop_requested()) {
     if (start_wanted_) {
       start_wanted_ = false;
-      if (auto started = running_or_started(); !started)
-        logging::warning("The HTTP helper did not start: " + started.error());
+      auto started = running_or_started();
+      if (!started) logging::warning("The HTTP helper did not start: " + started.error());
+      for (const std::string& origin : preconnect_origins_)
+        if (started) (*started)->send(WireKind::Preconnect, 0, {origin});
+      preconnect_origins_.clear();
     }
     const auto now = Clock::now();
     if (held_until_ && now >= *held_until_) held_until_.reset();

@@ -90,8 +90,9 @@ class HelperLink {
   void end();
 
   // Keeps the helper running until release() (and starts it in the background now when none
-  // runs); a hold not released ends by itself after kHoldLimit.
-  void hold();
+  // runs), and has it open connections to `origins` meanwhile; a hold not released ends by
+  // itself after kHoldLimit.
+  void hold(std::vector<std::string> origins);
   void release();
 
   // The helper's process, while one runs (for tests and benchmarks).
@@ -113,6 +114,7 @@ class HelperLink {
   std::optional<Clock::time_point> held_until_;
   Clock::time_point last_end_ = Clock::now();
   bool start_wanted_ = false;
+  std::vector<std::string> preconnect_origins_;
   std::uint64_t changes_ = 0;
   std::jthread lifetime_;
 };

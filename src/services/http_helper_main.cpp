@@ -67,6 +67,9 @@ class Helper {
             found->second->cancel = true;
           }
           break;
+        case WireKind::Preconnect:
+          preconnect(frame->payload);
+          break;
         case WireKind::IdleQuery: {
           const std::size_t count = transfers_ ? transfers_->idle_connections(frame->payload) : 0;
           send(WireKind::IdleCount, frame->id, {std::to_string(count)});
@@ -121,6 +124,18 @@ class Helper {
     send(WireKind::Done, id, {encode_done(outcome)});
   }
 
+  // On a thread of its own, tracked as a transfer so that the helper waits for it at its end.
+  void preconnect(const std::string& origin) {
+    if (!transfers_) return;
+    auto running = std::make_unique<Running>();
+    Running& state = *running;
+    state.worker = std::jthread([this, &state, origin] {
+      transfers_->preconnect(origin, state.cancel);
+      state.finished = true;
+    });
+    running_[kPreconnectIds - ++preconnects_] = std::move(running);
+  }
+
   void reap_finished() {
     std::erase_if(running_, [](const auto& entry) { return entry.second->finished.load(); });
   }
@@ -129,6 +144,10 @@ class Helper {
   std::string setup_error_;
   std::mutex write_mutex_;
   std::map<std::uint32_t, std::unique_ptr<Running>> running_;
+  // Pre-connections are kept among the transfers under numbers counted down from here, far
+  // from the application's, which count up from 1.
+  static constexpr std::uint32_t kPreconnectIds = 0xFFFFFFFFu;
+  std::uint32_t preconnects_ = 0;
 };
 
 // "--name=value" as a number, or nothing.

@@ -15,10 +15,11 @@ namespace sonorix::services {
 // little-endian u32 length (of what follows), a kind byte, a u32 transfer number and a payload.
 enum class WireKind : std::uint8_t {
   // application → helper
-  Request = 1,    // a transfer to run (encode_request)
-  CancelAll = 2,  // ends every transfer that runs now, as cancelled
-  Stop = 3,       // ends one transfer; payload kStopByReader or kStopCancel
-  IdleQuery = 4,  // payload: a URL; answered by IdleCount
+  Request = 1,     // a transfer to run (encode_request)
+  CancelAll = 2,   // ends every transfer that runs now, as cancelled
+  Stop = 3,        // ends one transfer; payload kStopByReader or kStopCancel
+  IdleQuery = 4,   // payload: a URL; answered by IdleCount
+  Preconnect = 5,  // payload: an origin to open a pooled connection to; not answered
   // helper → application
   Head = 10,       // the reply's status and headers (encode_head)
   Data = 11,       // a piece of the body

@@ -90,9 +90,10 @@ std::vector<pid_t> running_helpers() {
 
 // Waits for the client's helper to end by itself; no duration is asserted.
 bool helper_ends(const HttpClient& client) {
-  for (int i = 0; i < 1000 && client.helper_running(); ++i)
+  const auto ended = [&client] { return !client.helper_running() && running_helpers().empty(); };
+  for (int i = 0; i < 1000 && !ended(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return !client.helper_running() && running_helpers().empty();
+  return ended();
 }
 
 // libcurl and its TLS libraries live in the helper, never in the application, and the helper
@@ -129,6 +130,64 @@ TEST(HttpClientHelper, AHoldStartsTheHelperAndKeepsItUntilReleased) {
   EXPECT_EQ(post(client, server.url()), "done");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(running_helpers(), std::vector<pid_t>{held});  // the same helper served it
+  client.release();
+  EXPECT_TRUE(helper_ends(client));
+}
+
+// Every request a server saw: its method, path and the client's port, which tells connections
+// apart.
+class RecordingServer {
+ public:
+  struct Seen {
+    std::string method;
+    std::string path;
+    int port;
+  };
+  std::string url() const { return server_.base_url() + "/echo"; }
+  std::vector<Seen> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  void record(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    seen_.push_back({request.method, request.path, request.remote_port});
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+  sonorix::testing::LocalHttpServer server_{[this](httplib::Server& server) {
+    server.Post("/v1/echo", [this](const httplib::Request& request, httplib::Response& response) {
+      record(request);
+      response.set_content("done", "text/plain");
+    });
+    server.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+      record(request);  // a HEAD comes here too
+      response.status = 404;
+    });
+  }};
+};
+
+// While the user speaks, the helper opens a connection to the server of the latest request, and
+// the take's request goes over it.
+TEST(HttpClientHelper, AHoldOpensAConnectionToTheLatestServerAhead) {
+  RecordingServer server;
+  HttpClientSettings settings = testing::quick_settings();
+  settings.helper_linger = std::chrono::milliseconds(20);
+  HttpClient client(settings);
+  ASSERT_EQ(post(client, server.url()), "done");
+  ASSERT_TRUE(helper_ends(client));
+  client.hold();
+  for (int i = 0; i < 1000 && server.seen().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(post(client, server.url()), "done");
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].method, "HEAD");
+  EXPECT_EQ(seen[1].path, "/");
+  EXPECT_NE(seen[1].port, seen[0].port);  // the first helper's connection went with it
+  EXPECT_EQ(seen[2].port, seen[1].port);
   client.release();
   EXPECT_TRUE(helper_ends(client));
 }
