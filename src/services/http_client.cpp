@@ -144,6 +144,8 @@ void HttpClient::hold() {
     std::lock_guard lock(origins_mutex_);
     origins = recent_origins_;
   }
+  // No request yet, no server to prepare for: the first one starts the helper itself.
+  if (origins.empty()) return;
   link_.hold(std::move(origins));
 }
 

@@ -42,7 +42,7 @@ class HttpClient {
 
   // Has the helper started now, in the background, and kept until release(): a take holds it
   // from the start of its recording, so that its requests find it ready, with connections open
-  // to the servers of the latest requests.
+  // to the servers of the latest requests. Does nothing before the first request.
   void hold();
   void release() { link_.release(); }
   bool helper_running() const { return link_.helper_running(); }

@@ -137,6 +137,47 @@ test("both cues are heard on the speakers and the web process maps no audio sink
   }
 });
 
+// The HTTP transfers run in a helper process that a take holds from its recording's start and
+// that ends soon after the text: libcurl and its TLS libraries never enter the core.
+test("a take's requests run in the HTTP helper, which ends after the text", async () => {
+  const field = await startTextField("Helper Target");
+  const helpers = () => descendants(app.driverProcess.pid).filter((p) => p.comm === "sonorix-http");
+  const dictate = async (words) => {
+    await speak(words);
+    await key("ctrl+space");
+    await waitForIdle(app);
+  };
+  try {
+    // The first take tells the client which server the next ones go to.
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    await dictate("first");
+    await key("ctrl+space");
+    await waitForOverlay(app, (text) => text.includes("Recording..."), '"Recording..."');
+    let held = [];
+    for (let i = 0; i < 100 && held.length === 0; i++) {
+      held = helpers();
+      if (held.length === 0) await sleep(20);
+    }
+    assert.equal(held.length, 1, "one HTTP helper runs while the take records");
+    await dictate("helper");
+    let left = helpers();
+    for (let i = 0; i < 250 && left.length > 0; i++) {
+      await sleep(20);
+      left = helpers();
+    }
+    assert.deepEqual(left, [], "the HTTP helper has ended");
+    const core = descendants(app.driverProcess.pid).find((p) => p.comm === "sonorix-app");
+    assert.ok(core, "the core runs under the driver");
+    const curl = readFileSync(`/proc/${core.pid}/maps`, "utf8")
+      .split("\n")
+      .filter((line) => /libcurl|libssl|libcrypto/.test(line));
+    assert.deepEqual(curl, [], "HTTP and TLS libraries in the core");
+  } finally {
+    field.close();
+  }
+});
+
 test("the vocabulary goes with the upload and to polish; a replacement fixes a misspelt term", async () => {
   await configureLocalProvider(app, {
     vocabulary: ["Sonorix", "kubectl", "Nguyễn"],

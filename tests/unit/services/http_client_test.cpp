@@ -115,12 +115,20 @@ TEST(HttpClientHelper, RunsTheRequestsAndEndsAfterTheLastOne) {
 }
 
 // A take holds the helper from its recording's start: it starts without a request and stays
-// past its linger until released.
+// past its linger until released. A client that has sent nothing yet knows no server to prepare
+// for and starts none (a take transcribed on this computer needs no helper).
 TEST(HttpClientHelper, AHoldStartsTheHelperAndKeepsItUntilReleased) {
   GatheringServer server(1);
   HttpClientSettings settings = testing::quick_settings();
   settings.helper_linger = std::chrono::milliseconds(20);
   HttpClient client(settings);
+  client.hold();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(running_helpers().empty());
+  client.release();
+  ASSERT_EQ(post(client, server.url()), "done");
+  ASSERT_TRUE(helper_ends(client));
+
   client.hold();
   for (int i = 0; i < 1000 && running_helpers().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
