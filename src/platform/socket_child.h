@@ -17,6 +17,9 @@ struct SocketChild {
 std::expected<SocketChild, std::string> start_socket_child(
     const std::string& program, const std::vector<std::string>& arguments);
 
+// Ends the child at once (SIGKILL).
+void kill_child(int pid);
+
 // Waits for the child to end and frees its entry in the system's process table.
 void wait_for_child(int pid);
 

@@ -88,6 +88,13 @@ HelperSession::HelperSession(int pid, int socket) : pid_(pid), socket_(socket) {
 HelperSession::~HelperSession() {
   // The helper ends its transfers and exits when our side closes.
   shutdown(socket_, SHUT_WR);
+  {
+    std::unique_lock lock(mutex_);
+    if (!reader_ended_.wait_for(lock, kExitWait, [this] { return reader_done_; })) {
+      logging::warning("The HTTP helper did not end in time and was stopped");
+      platform::kill_child(pid_);
+    }
+  }
   reader_.join();
   close(socket_);
   platform::wait_for_child(pid_);
@@ -147,6 +154,9 @@ void HelperSession::read_frames() {
     logging::warning("The HTTP helper ended while " + std::to_string(left.size()) +
                      " transfer(s) ran");
   for (auto& [id, channel] : left) channel->end_of_stream();
+  std::lock_guard lock(mutex_);
+  reader_done_ = true;
+  reader_ended_.notify_all();
 }
 
 HelperLink::HelperLink(HttpClientSettings settings)
@@ -195,7 +205,7 @@ void HelperLink::end() {
 void HelperLink::hold(std::vector<std::string> origins) {
   std::lock_guard lock(mutex_);
   held_until_ = Clock::now() + kHoldLimit;
-  start_wanted_ = true;
+  start_at_ = Clock::now() + kStartDelay;
   preconnect_origins_ = std::move(origins);
   note_change();
 }
@@ -203,6 +213,8 @@ void HelperLink::hold(std::vector<std::string> origins) {
 void HelperLink::release() {
   std::lock_guard lock(mutex_);
   held_until_.reset();
+  start_at_.reset();  // a take that ended at once: its first request starts the helper
+  preconnect_origins_.clear();
   last_end_ = Clock::now();
   note_change();
 }
@@ -220,17 +232,19 @@ bool HelperLink::helper_running() const {
 void HelperLink::keep_lifetime(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   while (!stop.stop_requested()) {
-    if (start_wanted_) {
-      start_wanted_ = false;
+    auto now = Clock::now();
+    if (start_at_ && now >= *start_at_) {
+      start_at_.reset();
       auto started = running_or_started();
       if (!started) logging::warning("The HTTP helper did not start: " + started.error());
       for (const std::string& origin : preconnect_origins_)
         if (started) (*started)->send(WireKind::Preconnect, 0, {origin});
       preconnect_origins_.clear();
+      now = Clock::now();
     }
-    const auto now = Clock::now();
     if (held_until_ && now >= *held_until_) held_until_.reset();
     std::optional<Clock::time_point> wake = held_until_;
+    if (start_at_) wake = wake ? std::min(*wake, *start_at_) : *start_at_;
     if (session_ && in_flight_ == 0 && !held_until_) {
       const auto due = last_end_ + settings_.helper_linger;
       if (now >= due || !session_->alive()) {
@@ -240,7 +254,7 @@ void HelperLink::keep_lifetime(std::stop_token stop) {
         lock.lock();
         continue;
       }
-      wake = due;
+      wake = wake ? std::min(*wake, due) : due;
     }
     const std::uint64_t seen = changes_;
     const auto changed = [this, seen] { return changes_ != seen; };

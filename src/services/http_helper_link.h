@@ -48,7 +48,9 @@ class HelperSession {
  public:
   static std::expected<std::unique_ptr<HelperSession>, std::string> start(
       const HttpClientSettings& settings);
-  ~HelperSession();  // closes our side, then waits for the helper to end
+  // Closes our side, then waits for the helper to end: a helper that has not closed its side
+  // within kExitWait (a transfer stuck where it cannot be stopped) is killed.
+  ~HelperSession();
   HelperSession(const HelperSession&) = delete;
   HelperSession& operator=(const HelperSession&) = delete;
 
@@ -70,7 +72,12 @@ class HelperSession {
   std::uint32_t next_id_ = 1;
   std::map<std::uint32_t, std::shared_ptr<WireChannel>> channels_;
   bool alive_ = true;
+  std::condition_variable reader_ended_;
+  bool reader_done_ = false;
   std::thread reader_;
+
+ public:
+  static constexpr std::chrono::seconds kExitWait{5};
 };
 
 // Keeps at most one helper running for a client: started by the first transfer (or by a hold),
@@ -89,9 +96,9 @@ class HelperLink {
   std::shared_ptr<HelperSession> begin_if_running();
   void end();
 
-  // Keeps the helper running until release() (and starts it in the background now when none
-  // runs), and has it open connections to `origins` meanwhile; a hold not released ends by
-  // itself after kHoldLimit.
+  // Keeps the helper running until release() (and starts it in the background after
+  // kStartDelay when none runs), and has it open connections to `origins` meanwhile; a hold not
+  // released ends by itself after kHoldLimit.
   void hold(std::vector<std::string> origins);
   void release();
 
@@ -99,6 +106,9 @@ class HelperLink {
   bool helper_running() const;
 
   static constexpr std::chrono::minutes kHoldLimit{15};
+  // A recording's start plays its cue and reads its first buffers meanwhile: the helper's start
+  // (loading about 30 libraries) waits until those are through.
+  static constexpr std::chrono::milliseconds kStartDelay{150};
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -113,7 +123,7 @@ class HelperLink {
   std::size_t in_flight_ = 0;
   std::optional<Clock::time_point> held_until_;
   Clock::time_point last_end_ = Clock::now();
-  bool start_wanted_ = false;
+  std::optional<Clock::time_point> start_at_;  // of a held helper not started yet
   std::vector<std::string> preconnect_origins_;
   std::uint64_t changes_ = 0;
   std::jthread lifetime_;

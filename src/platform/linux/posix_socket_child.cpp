@@ -50,6 +50,8 @@ std::expected<SocketChild, std::string> start_socket_child(
   return SocketChild{.pid = pid, .socket = ends[0]};
 }
 
+void kill_child(int pid) { kill(pid, SIGKILL); }
+
 void wait_for_child(int pid) {
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }

@@ -72,21 +72,24 @@ bool libcurl_is_mapped(const std::string& maps_file) {
   return false;
 }
 
-// The helpers this process started that still run.
-std::vector<pid_t> running_helpers() {
-  std::vector<pid_t> helpers;
+// The children of this process named `comm` that still run.
+std::vector<pid_t> running_children(const std::string& name) {
+  std::vector<pid_t> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string file = entry.path().filename();
+    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string pid, comm, state;
     pid_t parent = 0;
     if (!(stat >> pid >> comm >> state >> parent)) continue;
-    if (parent == getpid() && comm == "(sonorix-http)" && state != "Z")
-      helpers.push_back(std::stoi(pid));
+    if (parent == getpid() && comm == "(" + name + ")" && state != "Z")
+      found.push_back(std::stoi(pid));
   }
-  return helpers;
+  return found;
 }
+
+std::vector<pid_t> running_helpers() { return running_children("sonorix-http"); }
+std::vector<pid_t> running_sleeps() { return running_children("sleep"); }
 
 // Waits for the client's helper to end by itself; no duration is asserted.
 bool helper_ends(const HttpClient& client) {
@@ -217,6 +220,29 @@ TEST(HttpClientHelper, AHelperThatDiesFailsItsTransfersAndIsReplaced) {
   EXPECT_EQ(result.error().stage, HttpFailureStage::BeforeResponse);
   EXPECT_EQ(result.error().description, "network error: the HTTP helper ended unexpectedly");
   EXPECT_EQ(post(client, held_back.url()), "done");
+}
+
+// A helper that does not end when the application closes its side (stuck where it cannot be
+// stopped) is killed rather than waited for without end.
+TEST(HttpClientHelper, AHelperThatDoesNotEndIsKilled) {
+  const std::filesystem::path script =
+      std::filesystem::temp_directory_path() / ("stuck-helper-" + std::to_string(getpid()));
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nexec sleep 600\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  HttpClientSettings settings = testing::quick_settings();
+  settings.helper_program = script.string();
+  {
+    auto session = HelperSession::start(settings);
+    ASSERT_TRUE(session.has_value()) << session.error();
+    for (int i = 0; i < 100 && running_sleeps().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(running_sleeps().size(), 1u);
+  }  // waits at most HelperSession::kExitWait, then kills it
+  EXPECT_TRUE(running_sleeps().empty());
+  std::filesystem::remove(script);
 }
 
 // A helper that cannot be started fails the request with the reason, instead of hanging.
