@@ -15,6 +15,7 @@ check_installed_tree() {
     || fail "installed files differ from installed_files.txt (< expected, > installed)"
   [ -x "$tree/bin/sonorix" ] || fail "bin/sonorix is not executable"
   [ -x "$tree/libexec/sonorix/sonorix-app" ] || fail "libexec/sonorix/sonorix-app is not executable"
+  [ -x "$tree/libexec/sonorix/sonorix-http" ] || fail "libexec/sonorix/sonorix-http is not executable"
 
   # Every theme icon is a square PNG of its folder's size.
   local icon size width height
