@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "services/ascii_lower.h"
+
 namespace sonorix::services {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  std::ranges::transform(lowered, lowered.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
 
 bool is_space_or_control(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 
@@ -65,7 +60,7 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
   if (text.size() > kMaxServerAddressLength) return refuse(kAddressTooLong);
   if (std::ranges::any_of(text, [](unsigned char c) { return is_space_or_control(c); }))
     return refuse(kNotAServerAddress);
-  const std::string lowered = lower_ascii(text);
+  const std::string lowered = ascii_lower(text);
   ServerAddress address;
   std::size_t after_scheme = 0;
   if (lowered.starts_with("https://")) {
@@ -82,7 +77,7 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
   if (authority.find('@') != std::string_view::npos) return refuse(kAddressHoldsCredentials);
   const std::optional<std::string_view> host = host_of(authority);
   if (!host) return refuse(kNotAServerAddress);
-  address.host = lower_ascii(*host);
+  address.host = ascii_lower(*host);
   std::string_view base = text;
   while (base.ends_with('/')) base.remove_suffix(1);
   address.base_url = std::string(base);
@@ -90,7 +85,7 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
 }
 
 bool is_this_machine(std::string_view host) {
-  const std::string lowered = lower_ascii(host);
+  const std::string lowered = ascii_lower(host);
   return lowered == "localhost" || lowered == "127.0.0.1" || lowered == "[::1]";
 }
 

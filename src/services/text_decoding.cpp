@@ -5,21 +5,15 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
+
+#include "services/ascii_lower.h"
 
 namespace sonorix::services {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");

@@ -4,15 +4,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "services/ascii_lower.h"
+
 namespace sonorix::services {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string lowered(text);
-  std::ranges::transform(lowered, lowered.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
 
 bool all_digits(std::string_view text) {
   return !text.empty() &&
@@ -24,7 +19,7 @@ bool all_digits(std::string_view text) {
 std::string origin_of(const std::string& url) {
   const std::size_t scheme_end = url.find("://");
   if (scheme_end == std::string::npos) return url;
-  const std::string scheme = lower(std::string_view(url).substr(0, scheme_end));
+  const std::string scheme = ascii_lower(std::string_view(url).substr(0, scheme_end));
   if (scheme != "http" && scheme != "https") return url;
   const std::size_t start = scheme_end + 3;
   const std::size_t end = url.find_first_of("/?#", start);
@@ -48,7 +43,7 @@ std::string origin_of(const std::string& url) {
   if (host.empty() || (!port.empty() && !all_digits(port))) return url;
   const std::string chosen_port =
       port.empty() ? (scheme == "https" ? "443" : "80") : std::string(port);
-  return scheme + "://" + lower(host) + ":" + chosen_port;
+  return scheme + "://" + ascii_lower(host) + ":" + chosen_port;
 }
 
 }  // namespace sonorix::services
