@@ -190,7 +190,8 @@ TEST(HttpClientHelper, AHoldOpensAConnectionToTheLatestServerAhead) {
   ASSERT_EQ(post(client, server.url()), "done");
   ASSERT_TRUE(helper_ends(client));
   client.hold();
-  for (int i = 0; i < 1000 && server.seen().size() < 2; ++i)
+  // The opened connection waits in the helper's pool.
+  for (int i = 0; i < 1000 && client.idle_connections(server.url()) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(post(client, server.url()), "done");
   const auto seen = server.seen();
