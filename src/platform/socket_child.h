@@ -23,6 +23,10 @@ void kill_child(int pid);
 // Waits for the child to end and frees its entry in the system's process table.
 void wait_for_child(int pid);
 
+// In a helper started by start_socket_child: closes every other descriptor it inherited and
+// returns its socket to the application.
+int socket_to_application();
+
 // The path of `name` in the folder of the running program.
 std::string program_beside_self(const std::string& name);
 

@@ -1,9 +1,7 @@
 #include "services/http_helper_link.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "logging/log.h"
+#include "platform/linux/unix_socket_io.h"
 #include "platform/socket_child.h"
 
 namespace sonorix::services {
@@ -87,7 +85,7 @@ HelperSession::HelperSession(int pid, int socket) : pid_(pid), socket_(socket) {
 
 HelperSession::~HelperSession() {
   // The helper ends its transfers and exits when our side closes.
-  shutdown(socket_, SHUT_WR);
+  platform::end_sending(socket_);
   {
     std::unique_lock lock(mutex_);
     if (!reader_ended_.wait_for(lock, kExitWait, [this] { return reader_done_; })) {
@@ -96,7 +94,7 @@ HelperSession::~HelperSession() {
     }
   }
   reader_.join();
-  close(socket_);
+  platform::close_socket(socket_);
   platform::wait_for_child(pid_);
 }
 

@@ -3,14 +3,9 @@
 // services/http_wire.h over its standard input, which is a socket to the application, runs each
 // request on its own thread and ends when the application closes its side.
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <charconv>
-#include <cstring>
 #include <exception>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,13 +14,12 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/socket_child.h"
 #include "services/curl_transfers.h"
 #include "services/http_wire.h"
 
 namespace sonorix::services {
 namespace {
-
-constexpr int kSocket = STDIN_FILENO;
 
 struct Running {
   std::atomic<bool> cancel{false};
@@ -36,7 +30,7 @@ struct Running {
 
 class Helper {
  public:
-  explicit Helper(const HttpClientSettings& settings) {
+  Helper(int socket, const HttpClientSettings& settings) : socket_(socket) {
     try {
       transfers_ = std::make_unique<CurlTransfers>(settings);
     } catch (const std::exception& error) {
@@ -51,7 +45,7 @@ class Helper {
 
   // Serves frames until the application closes the socket.
   void serve() {
-    while (auto frame = read_frame(kSocket)) {
+    while (auto frame = read_frame(socket_)) {
       reap_finished();
       switch (frame->kind) {
         case WireKind::Request:
@@ -84,7 +78,7 @@ class Helper {
  private:
   bool send(WireKind kind, std::uint32_t id, const std::vector<std::string_view>& pieces) {
     std::lock_guard lock(write_mutex_);
-    return write_frame(kSocket, kind, id, pieces);
+    return write_frame(socket_, kind, id, pieces);
   }
 
   void start(std::uint32_t id, const std::string& payload) {
@@ -140,6 +134,7 @@ class Helper {
     std::erase_if(running_, [](const auto& entry) { return entry.second->finished.load(); });
   }
 
+  const int socket_;
   std::unique_ptr<CurlTransfers> transfers_;
   std::string setup_error_;
   std::mutex write_mutex_;
@@ -185,8 +180,8 @@ HttpClientSettings settings_from(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Only the socket and the standard streams are the helper's: nothing else the application
   // held open stays open here.
-  close_range(3, ~0U, 0);
-  sonorix::services::Helper helper(sonorix::services::settings_from(argc, argv));
+  const int socket = sonorix::platform::socket_to_application();
+  sonorix::services::Helper helper(socket, sonorix::services::settings_from(argc, argv));
   helper.serve();
   return 0;
 }

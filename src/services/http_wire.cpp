@@ -1,12 +1,9 @@
 #include "services/http_wire.h"
 
-#include <sys/socket.h>
-#include <sys/uio.h>
-
 #include <array>
-#include <cerrno>
 
 #include "core/json.h"
+#include "platform/linux/unix_socket_io.h"
 
 namespace sonorix::services {
 namespace {
@@ -24,41 +21,6 @@ std::uint32_t get_u32(const char* in) {
   for (int i = 0; i < 4; ++i)
     value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
   return value;
-}
-
-bool send_all(int fd, std::vector<iovec> parts) {
-  std::size_t first = 0;
-  while (first < parts.size()) {
-    msghdr message{};
-    message.msg_iov = parts.data() + first;
-    message.msg_iovlen = std::min<std::size_t>(parts.size() - first, 64);
-    const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    auto left = static_cast<std::size_t>(sent);
-    while (first < parts.size() && left >= parts[first].iov_len) left -= parts[first++].iov_len;
-    if (left > 0) {
-      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
-      parts[first].iov_len -= left;
-    }
-  }
-  return true;
-}
-
-bool receive_all(int fd, char* out, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = recv(fd, out, size, 0);
-    if (got == 0) return false;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 const Json* member(const Json& object, const char* name) {
@@ -85,20 +47,19 @@ bool write_frame(int fd, WireKind kind, std::uint32_t id,
   put_u32(header.data(), static_cast<std::uint32_t>(length));
   header[4] = static_cast<char>(kind);
   put_u32(header.data() + 5, id);
-  std::vector<iovec> parts{{header.data(), header.size()}};
-  for (const std::string_view piece : pieces)
-    if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
-  return send_all(fd, std::move(parts));
+  std::vector<std::string_view> parts{{header.data(), header.size()}};
+  parts.insert(parts.end(), pieces.begin(), pieces.end());
+  return platform::send_all(fd, parts);
 }
 
 std::optional<WireFrame> read_frame(int fd) {
   std::array<char, kHeaderSize> header{};
-  if (!receive_all(fd, header.data(), header.size())) return std::nullopt;
+  if (!platform::receive_exact(fd, header.data(), header.size())) return std::nullopt;
   const std::uint32_t length = get_u32(header.data());
   if (length < 5 || length > kMaxFrame) return std::nullopt;
   WireFrame frame{static_cast<WireKind>(header[4]), get_u32(header.data() + 5), {}};
   frame.payload.resize(length - 5);
-  if (!receive_all(fd, frame.payload.data(), frame.payload.size())) return std::nullopt;
+  if (!platform::receive_exact(fd, frame.payload.data(), frame.payload.size())) return std::nullopt;
   return frame;
 }
 

@@ -57,6 +57,11 @@ void wait_for_child(int pid) {
   }
 }
 
+int socket_to_application() {
+  close_range(3, ~0U, 0);
+  return STDIN_FILENO;
+}
+
 std::string program_beside_self(const std::string& name) {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
